@@ -1,0 +1,91 @@
+// MariaDB binlog reader: decodes a binlog file event by event and hands each to a handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace quillon::binlog {
+
+enum EventType : uint8_t {
+  kQueryEvent = 2,
+  kRotateEvent = 4,
+  kFormatDescriptionEvent = 15,
+  kXidEvent = 16,
+  kTableMapEvent = 19,
+  kWriteRowsEventV1 = 23,
+  kUpdateRowsEventV1 = 24,
+  kDeleteRowsEventV1 = 25,
+  kWriteRowsEventV2 = 30,
+  kUpdateRowsEventV2 = 31,
+  kDeleteRowsEventV2 = 32,
+  kAnnotateRowsEvent = 160,
+  kBinlogCheckpointEvent = 161,
+  kGtidEvent = 162,
+  kGtidListEvent = 163,
+  kStartEncryptionEvent = 164,
+  kQueryCompressedEvent = 165,
+  kWriteRowsCompressedEventV1 = 166,
+  kUpdateRowsCompressedEventV1 = 167,
+  kDeleteRowsCompressedEventV1 = 168,
+  kWriteRowsCompressedEvent = 169,
+  kUpdateRowsCompressedEvent = 170,
+  kDeleteRowsCompressedEvent = 171,
+};
+
+// The 19-byte common header, little-endian on disk.
+struct EventHeader {
+  uint32_t timestamp = 0;
+  uint8_t type = 0;
+  uint32_t server_id = 0;
+  uint32_t event_size = 0;  // header, body and checksum
+  uint32_t log_pos = 0;
+  uint16_t flags = 0;
+};
+
+// What the body of an event was decoded as.
+enum class BodyKind { kOther, kFormatDescription, kQuery, kTableMap, kRows, kAnnotateRows };
+
+// One decoded event. Every view points into the reader's buffers and is valid only
+// during the handler call that receives the event.
+struct Event {
+  EventHeader header;
+  uint64_t offset = 0;  // file offset of the event's header
+  BodyKind kind = BodyKind::kOther;
+  // kQuery (type 2, and type 165 with its text decompressed): default database and text.
+  // kAnnotateRows: `query` is the whole body.
+  std::string_view schema;
+  std::string_view query;
+  // kTableMap: the mapped table. kRows: `table_id` and `rows_flags` of the rows event.
+  uint64_t table_id = 0;
+  std::string_view database;
+  std::string_view table;
+  uint16_t rows_flags = 0;
+  // kFormatDescription: the server version text.
+  std::string_view server_version;
+};
+
+// Returns an error to stop the parse; that error becomes the parse's error.
+using EventHandler = std::function<Status(const Event&)>;
+
+class Reader {
+ public:
+  Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader();
+
+  // Reads the binlog at `path` from its first byte to its end, calling `handler` once per
+  // event, in file order. The file is opened read-only and closed whatever the outcome.
+  // The first error (of the file, of the format, or of the handler) ends the parse.
+  Status Parse(const std::string& path, const EventHandler& handler);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace quillon::binlog

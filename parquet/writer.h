@@ -1,0 +1,69 @@
+// Parquet writer for the statement file: rows of (id INT32, query BYTE_ARRAY UTF8).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/file.h"
+#include "base/result.h"
+
+namespace quillon::parquet {
+
+// One row of the statement file. `Query` refers to text owned by the caller for the
+// duration of the Write call that hands it over.
+struct ParquetRow {
+  int32_t Id = 0;
+  std::string_view Query;
+};
+
+enum class Codec { kSnappy, kZstd };
+
+struct WriterOptions {
+  Codec codec = Codec::kZstd;
+  int zstd_level = 0;  // used with kZstd
+  size_t page_buffer_size = 2097152;
+  int64_t rows_per_row_group = 1000;
+  bool page_statistics = false;
+  // When set, each column's finished pages of the current row group go to a temporary
+  // file "tmp_buffers.<random u32>" in `temp_dir` instead of memory.
+  bool page_buffers_in_files = false;
+  std::string temp_dir;                  // absolute directory, resolved at creation
+  std::optional<Error> temp_dir_error;   // why `temp_dir` could not be resolved, if so
+};
+
+// The writer settings of a compression mode word: "low-memory", "high-compression",
+// and the balanced set for any other text. `base_path` is the directory of the
+// high-compression page-buffer files; it is made absolute here, against the working
+// directory, and a failure to do so is kept in `temp_dir_error`.
+WriterOptions OptionsForMode(std::string_view mode, std::string_view base_path);
+
+class Writer {
+ public:
+  // Writes into `out`, which stays owned by the caller and must outlive the writer.
+  // Creation cannot fail and writes nothing.
+  Writer(File* out, WriterOptions options);
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer();
+
+  // Appends `rows` in order. Either takes them all, or fails after taking a leading part;
+  // `*accepted` (when given) receives the number taken in both cases.
+  Status Write(std::span<const ParquetRow> rows, size_t* accepted = nullptr);
+  // Writes the last row group, the indexes and the footer, and hands every buffered byte
+  // to the file. Neither closes nor syncs the file. Returns the first error met.
+  Status Close();
+
+  // True once no later Write can succeed: the row-group limit was reached or a write to
+  // the output failed (that first error is sticky).
+  bool broken() const;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace quillon::parquet
