@@ -1,0 +1,33 @@
+-- Row-logged changes with annotations: transactions of several statements, multi-table
+-- UPDATE and DELETE, INSERT .. SELECT, a table mapped twice, UTF-8 and quotes in names.
+SET timestamp = 1700000000;
+CREATE DATABASE shop;
+USE shop;
+CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(50), qty INT) ENGINE=InnoDB;
+CREATE TABLE orders (id INT PRIMARY KEY, item_id INT, amount INT) ENGINE=InnoDB;
+CREATE TABLE audit (id INT AUTO_INCREMENT PRIMARY KEY, msg VARCHAR(100)) ENGINE=MyISAM;
+CREATE DATABASE `données_ü`;
+CREATE TABLE `données_ü`.`Straße` (id INT PRIMARY KEY, `it's` VARCHAR(40)) ENGINE=InnoDB;
+SET timestamp = 1700000100;
+INSERT INTO items VALUES (1, 'apple', 10), (2, 'pear', 5), (3, 'plum', 0);
+SET timestamp = 1700000200;
+BEGIN;
+INSERT INTO orders VALUES (1, 1, 3);
+UPDATE items SET qty = qty - 3 WHERE id = 1;
+DELETE FROM items WHERE qty = 0;
+COMMIT;
+SET timestamp = 1700000300;
+UPDATE items i JOIN orders o ON o.item_id = i.id SET i.qty = i.qty + 1, o.amount = o.amount + 1;
+INSERT INTO orders (id, item_id, amount) SELECT id + 10, id, qty FROM items;
+DELETE i, o FROM items i JOIN orders o ON o.item_id = i.id WHERE i.id = 1;
+SET timestamp = 1700000400;
+UPDATE items a JOIN items b ON b.id = a.id SET a.qty = 7, b.name = 'pear2' WHERE a.id = 2;
+/* a leading comment */ INSERT INTO `données_ü`.`Straße` VALUES (1, 'l''été "chaud" 表格');
+INSERT INTO audit (msg) VALUES ('non-transactional');
+BEGIN;
+INSERT INTO orders VALUES (50, 2, 1);
+SAVEPOINT sp1;
+UPDATE orders SET amount = 2 WHERE id = 50;
+COMMIT;
+USE `données_ü`;
+UPDATE `Straße` SET `it's` = 'it''s' WHERE id = 1;
