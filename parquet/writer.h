@@ -25,6 +25,9 @@ enum class Codec { kSnappy, kZstd };
 struct WriterOptions {
   Codec codec = Codec::kZstd;
   int zstd_level = 0;  // used with kZstd
+  // Zstandard window size as a power of two (0: the level's own), and long-distance matching.
+  int zstd_window_log = 0;
+  bool zstd_long_distance = false;
   size_t page_buffer_size = 2097152;
   int64_t rows_per_row_group = 1000;
   bool page_statistics = false;
@@ -34,6 +37,10 @@ struct WriterOptions {
   std::string temp_dir;                  // absolute directory, resolved at creation
   std::optional<Error> temp_dir_error;   // why `temp_dir` could not be resolved, if so
 };
+
+// The Zstandard level of "high-compression": the strongest that still writes at least as
+// fast as "balanced" on statement texts (see bench/parquet_bench.cpp).
+inline constexpr int kHighCompressionZstdLevel = 3;
 
 // The writer settings of a compression mode word: "low-memory", "high-compression",
 // and the balanced set for any other text. `base_path` is the directory of the
