@@ -1,0 +1,362 @@
+// BinlogIndexer construction, event intake, batch flush, closing, and index removal.
+#include "indexer/indexer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "base/path.h"
+#include "indexer/memory.h"
+
+namespace quillon {
+namespace {
+
+constexpr char kCreateTableSQL[] =
+    "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n\tdb_name VARCHAR,\n"
+    "\ttable_name VARCHAR,\n\ttimestamp INTEGER,\n\ttype VARCHAR,\n\trow_id INTEGER,\n"
+    "\tevent_size INTEGER\n)\n";
+constexpr char kDeleteBinlogSQL[] = "DELETE FROM query WHERE binlog = ?";
+constexpr uint32_t kMaxInteger = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
+
+struct ModeValues {
+  const char* memoryLimit;
+  int64_t batchSize;
+};
+
+ModeValues ValuesForMode(const std::string& mode) {
+  if (mode == "low-memory") return {"15MB", 100};
+  if (mode == "high-compression") return {"512MB", 10000};
+  return {"50MB", 1000};
+}
+
+int64_t FlushMemoryLimit(const std::string& mode) {
+  if (mode == "low-memory") return 2097152;
+  if (mode == "high-compression") return 104857600;
+  return 10485760;
+}
+
+std::string StatementFilePath(const std::string& basePath, const std::string& binlogName) {
+  return JoinPath(basePath, "queries_" + binlogName + ".parquet");
+}
+
+Status DeleteBinlogRows(db::Database& db, const std::string& binlogName) {
+  auto st = db.Prepare(kDeleteBinlogSQL);
+  if (!st.ok()) return std::move(st).error();
+  if (auto b = st->BindVarchar(1, binlogName); !b.ok()) return b;
+  return st->Execute();
+}
+
+void PrintLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Warn(std::string_view what, const Error& err) {
+  PrintLine("[WARN] " + std::string(what) + ": " + err.message());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
+                                                        const std::string& binlogPath,
+                                                        const std::string& databaseFilename,
+                                                        const std::string& compressionMode) {
+  struct stat st;
+  if (::stat(basePath.c_str(), &st) != 0 && errno == ENOENT)
+    return Wrap("base path does not exist", SystemError("stat " + basePath, ENOENT));
+
+  std::unique_ptr<BinlogIndexer> ix(new BinlogIndexer());
+  ix->binlogName = BaseName(binlogPath);
+  ix->binlogPath = binlogPath;
+  ix->compressionMode = compressionMode;
+  const ModeValues mode = ValuesForMode(compressionMode);
+  ix->BatchSize = mode.batchSize;
+
+  auto db = db::Database::Open(JoinPath(basePath, databaseFilename),
+                               {{"memory_limit", mode.memoryLimit}, {"threads", "1"}});
+  if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
+  ix->db = std::move(*db);
+  // From here on a failure returns with `ix`, whose destructor closes the database.
+
+  if (auto s = ix->db.Execute(kCreateTableSQL); !s.ok())
+    return Wrap("failed to create table", std::move(s).error());
+  if (auto s = DeleteBinlogRows(ix->db, ix->binlogName); !s.ok())
+    return Wrap("failed to delete binlog data", std::move(s).error());
+
+  const std::string parquetPath = StatementFilePath(basePath, ix->binlogName);
+  (void)std::remove(parquetPath.c_str());
+  auto fw = File::Open(parquetPath, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (!fw.ok()) return Wrap("failed to create parquet file", std::move(fw).error());
+  ix->fw = std::move(*fw);
+  ix->pw = std::make_unique<parquet::Writer>(&ix->fw,
+                                             parquet::OptionsForMode(compressionMode, basePath));
+
+  ix->queries.reserve(static_cast<size_t>(ix->BatchSize));
+  ix->tableMapEvents.reserve(4);
+  return ix;
+}
+
+BinlogIndexer::~BinlogIndexer() {
+  // The writer refers to `fw`; release it first. An unclosed indexer leaves its statement
+  // file incomplete, as a killed process would.
+  pw.reset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Event intake
+
+Status BinlogIndexer::Start() {
+  Status parsed = parser.Parse(binlogPath, [this](const binlog::Event& e) { return onBinlogEvent(e); });
+  if (fatalFlushError) return Wrap("failed to flush", *fatalFlushError);
+  if (!parsed.ok()) return Wrap("failed to parse binlog", std::move(parsed).error());
+  commitAnnotateRowsEvent();
+  if (intakeError) return Wrap("failed to parse binlog", *intakeError);
+  if (auto f = flush(); !f.ok()) return Wrap("failed to flush", std::move(f).error());
+  if (auto c = Close(); !c.ok()) return Wrap("failed to close", std::move(c).error());
+  return {};
+}
+
+Status BinlogIndexer::onBinlogEvent(const binlog::Event& event) {
+  switch (event.header.type) {
+    case binlog::kQueryEvent:
+      if (event.kind == binlog::BodyKind::kQuery) recordQueryEvent(event);
+      commitAnnotateRowsEvent();
+      break;
+    case binlog::kTableMapEvent:
+      if (event.kind == binlog::BodyKind::kTableMap) {
+        tableMapEvents.emplace_back(internString(event.database), internString(event.table));
+        annotateRowsEventSize += event.header.event_size;
+      }
+      break;
+    case binlog::kWriteRowsEventV1:
+    case binlog::kUpdateRowsEventV1:
+    case binlog::kDeleteRowsEventV1:
+      if (event.kind == binlog::BodyKind::kRows) annotateRowsEventSize += event.header.event_size;
+      break;
+    case binlog::kAnnotateRowsEvent:
+      if (event.kind == binlog::BodyKind::kAnnotateRows) {
+        // Several row-logged statements in one transaction arrive as Annotate Rows events
+        // with only table maps and rows events between them: each earlier one is recorded
+        // with the tables mapped since it, and the new one starts with an empty list.
+        if (annotateRowsPending) commitAnnotateRowsEvent();
+        annotateRowsPending = true;
+        annotateRowsEvent.assign(event.query);
+        annotateRowsEventTimestamp = event.header.timestamp;
+        annotateRowsEventSize = event.header.event_size;
+      }
+      break;
+    default:
+      commitAnnotateRowsEvent();
+      break;
+  }
+  if (fatalFlushError) return *fatalFlushError;
+  if (intakeError) return *intakeError;
+  return {};
+}
+
+bool BinlogIndexer::appendRecord(Query&& record) {
+  if (rowIdsExhausted) {
+    if (!intakeError) intakeError = Error("too many statements: row ids beyond 2147483647 in one binlog");
+    return false;
+  }
+  record.RowId = currentRowId;
+  estimatedMemory += static_cast<int64_t>(record.SQL.size()) + 32;
+  queries.push_back(std::move(record));
+  if (currentRowId == std::numeric_limits<int32_t>::max()) {
+    rowIdsExhausted = true;
+  } else {
+    ++currentRowId;
+  }
+  return true;
+}
+
+void BinlogIndexer::recordQueryEvent(const binlog::Event& event) {
+  Query record;
+  record.SQL.assign(event.query);
+  std::string_view defaultDatabase = internString(event.schema);
+  StatementType keywordType = detectQueryType(record.SQL);
+  record.Metadata = ExtractSQLMetadata(keywordType, record.SQL, defaultDatabase);
+  record.Timestamp = event.header.timestamp;
+  record.EventSize = event.header.event_size;
+  if (appendRecord(std::move(record))) flushIfNeeded();
+}
+
+void BinlogIndexer::commitAnnotateRowsEvent() {
+  bool recorded = false;
+  if (annotateRowsPending && !tableMapEvents.empty()) {
+    Query record;
+    record.Metadata.Type = detectQueryType(annotateRowsEvent);
+    record.Metadata.Tables.reserve(tableMapEvents.size());
+    for (const auto& [database, table] : tableMapEvents) record.Metadata.Tables.push_back({database, table});
+    record.Timestamp = annotateRowsEventTimestamp;
+    record.EventSize = annotateRowsEventSize;
+    record.SQL = std::move(annotateRowsEvent);
+    recorded = appendRecord(std::move(record));
+  }
+  annotateRowsPending = false;
+  annotateRowsEvent.clear();
+  annotateRowsEventTimestamp = 0;
+  annotateRowsEventSize = 0;
+  tableMapEvents.clear();
+  if (recorded) flushIfNeeded();
+}
+
+// ---------------------------------------------------------------------------------------
+// Batch flush
+
+void BinlogIndexer::flushIfNeeded() {
+  const bool countReached = static_cast<int64_t>(queries.size()) >= BatchSize;
+  if (!countReached && estimatedMemory <= FlushMemoryLimit(compressionMode)) return;
+  Status st = flush();
+  // A failure no retry can cure ends the run through Start instead of a warning per record.
+  if (!st.ok() && !fatalFlushError) Warn("failed to flush", st.error());
+}
+
+Status BinlogIndexer::insertIndexRows() {
+  // Values that cannot fit their INTEGER column would make every retry fail the same way.
+  for (const Query& q : queries) {
+    if (q.Metadata.Tables.empty()) continue;
+    for (auto [column, value] : {std::pair{"timestamp", q.Timestamp}, std::pair{"event_size", q.EventSize}}) {
+      if (value > kMaxInteger) {
+        Error err = Wrap("failed to insert queries",
+                         Error("value " + std::to_string(value) + " of column " + column + " (row id " +
+                               std::to_string(q.RowId) + ") is out of range for INTEGER"));
+        fatalFlushError = err;
+        return err;
+      }
+    }
+  }
+  auto app = db.NewAppender("query");
+  if (!app.ok()) return Wrap("failed to insert queries", std::move(app).error());
+  for (const Query& q : queries) {
+    for (const SQLTable& t : q.Metadata.Tables) {
+      Status st = app->AppendVarchar(binlogName);
+      if (st.ok()) st = app->AppendVarchar(t.Database);
+      if (st.ok()) st = app->AppendVarchar(t.Table);
+      if (st.ok()) st = app->AppendInt32(static_cast<int32_t>(q.Timestamp));
+      if (st.ok()) st = app->AppendVarchar(q.Metadata.Type);
+      if (st.ok()) st = app->AppendInt32(q.RowId);
+      if (st.ok()) st = app->AppendInt32(static_cast<int32_t>(q.EventSize));
+      if (st.ok()) st = app->EndRow();
+      if (!st.ok()) {
+        app->Destroy();  // inside the transaction, which the caller rolls back
+        return Wrap("failed to insert queries", std::move(st).error());
+      }
+    }
+  }
+  if (auto st = app->Close(); !st.ok()) return Wrap("failed to insert queries", std::move(st).error());
+  return {};
+}
+
+Status BinlogIndexer::flush() {
+  auto tx = db.Begin();
+  if (!tx.ok()) return Wrap("failed to begin db transaction", std::move(tx).error());
+  // Every return from here rolls the transaction back unless it was committed.
+
+  size_t indexRows = 0;
+  for (const Query& q : queries) indexRows += q.Metadata.Tables.size();
+  if (queries.empty()) return {};
+
+  if (indexRows > 0) {
+    if (auto st = insertIndexRows(); !st.ok()) return st;
+  }
+
+  // Records that the writer took in an earlier, failed attempt are not handed again.
+  const size_t pending = queries.size() - recordsWithWriter;
+  if (parquetBuffer.capacity() < pending) {
+    std::vector<parquet::ParquetRow> fresh;
+    fresh.reserve(pending);
+    parquetBuffer.swap(fresh);
+  }
+  parquetBuffer.resize(pending);
+  for (size_t k = 0; k < pending; ++k) {
+    const Query& q = queries[recordsWithWriter + k];
+    parquetBuffer[k] = {q.RowId, q.SQL};
+  }
+  size_t accepted = 0;
+  Status written = pw->Write(parquetBuffer, &accepted);
+  recordsWithWriter += accepted;
+  if (!written.ok()) {
+    if (pw->broken()) fatalFlushError = written.error();
+    return written;
+  }
+
+  if (auto st = tx->Commit(); !st.ok()) return Wrap("failed to commit db transaction", std::move(st).error());
+  resetAfterFlush();
+  return {};
+}
+
+void BinlogIndexer::resetAfterFlush() {
+  estimatedMemory = 0;
+  queries.clear();
+  recordsWithWriter = 0;
+  if (queries.capacity() > 2 * static_cast<size_t>(BatchSize)) {
+    std::vector<Query> fresh;
+    fresh.reserve(static_cast<size_t>(BatchSize));
+    queries.swap(fresh);
+  }
+  // No record or table-map entry refers to a cache retired before this flush any more.
+  retiredStringCache.reset();
+  if (compressionMode == "low-memory") {
+    if (stringCache.size() > 1000) {
+      retiredStringCache = std::move(stringCache);
+      stringCache = StringCache(100);
+    }
+    ReleaseFreeMemory();
+  } else if (compressionMode != "high-compression") {
+    if (stringCache.size() > 10000) {
+      retiredStringCache = std::move(stringCache);
+      stringCache = StringCache(1000);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+Status BinlogIndexer::Close() {
+  if (isClosed) return {};
+  std::optional<Error> firstFailure;
+  if (auto st = flush(); !st.ok()) Warn("failed to flush", st.error());
+  if (auto st = pw->Close(); !st.ok()) {
+    Warn("failed to stop parquet writer", st.error());
+    firstFailure = Wrap("failed to stop parquet writer", st.error());
+  }
+  if (auto st = fw.Close(); !st.ok()) {
+    Warn("failed to close parquet file", st.error());
+    if (!firstFailure) firstFailure = Wrap("failed to close parquet file", st.error());
+  }
+  if (auto st = db.Close(); !st.ok()) {
+    Warn("failed to close db", st.error());
+    if (!firstFailure) firstFailure = Wrap("failed to close db", st.error());
+  }
+  std::vector<Query>().swap(queries);
+  recordsWithWriter = 0;
+  std::vector<std::pair<std::string_view, std::string_view>>().swap(tableMapEvents);
+  stringCache = StringCache();
+  retiredStringCache.reset();
+  isClosed = true;
+  if (firstFailure) return *firstFailure;
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Index removal
+
+Status RemoveBinlogIndex(const std::string& basePath, const std::string& binlogPath,
+                         const std::string& databaseFilename) {
+  const std::string binlogName = BaseName(binlogPath);
+  auto db = db::Database::Open(JoinPath(basePath, databaseFilename));
+  if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
+  if (auto st = DeleteBinlogRows(*db, binlogName); !st.ok())
+    return Wrap("failed to delete binlog data", std::move(st).error());
+  (void)std::remove(StatementFilePath(basePath, binlogName).c_str());
+  (void)db->Close();
+  return {};
+}
+
+}  // namespace quillon

@@ -1,0 +1,218 @@
+// Tests of the command line, run against the built binary.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/testing/temp_dir.h"
+#include "binlog/testing/binlog_builder.h"
+#include "indexer/testing/index_reader.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+using testing::ReadFileToString;
+using testing::TempDir;
+
+constexpr char kUsage[] =
+    "Usage: quillon <add/remove> <base_path> <binlog_path> <database_name> [compression_mode=balanced]\n"
+    "\n"
+    "Compression modes:\n"
+    "  low-memory:       <150MB, slowest, Snappy, batch=100, minimal memory\n"
+    "  balanced:         <300MB RSS, good speed, ZSTD default, batch=1000 (default)\n"
+    "  high-compression: <1GB RSS, fastest, ZSTD max, batch=10000, smallest files\n"
+    "\n"
+    "Examples:\n"
+    "  ./quillon add /data /binlog queries.duckdb low-memory\n"
+    "  ./quillon add /data /binlog queries.duckdb high-compression\n";
+constexpr char kInvalidMode[] =
+    "Invalid compression mode. Use 'low-memory', 'balanced', or 'high-compression'\n";
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the tool with `args` in `cwd`; `pprof` (when given) is the value of PPROF_ENABLED.
+RunResult RunTool(const std::vector<std::string>& args, const std::string& cwd,
+                  const char* pprof = nullptr) {
+  TempDir io;
+  std::string out = io.Join("out"), err = io.Join("err");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(125);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (pprof) setenv("PPROF_ENABLED", pprof, 1); else unsetenv("PPROF_ENABLED");
+    std::vector<char*> argv;
+    std::string bin = QUILLON_BINARY_DIR "/indexer/quillon";
+    argv.push_back(bin.data());
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(126);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  RunResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = ReadFileToString(out);
+  r.err = ReadFileToString(err);
+  return r;
+}
+
+// A small binlog: one statement-logged INSERT and one annotated UPDATE of db1.t1.
+std::string WriteSampleBinlog(const std::string& path) {
+  binlog::testing::BinlogBuilder b;
+  b.FormatDescription();
+  b.Query("db1", "INSERT INTO t VALUES (1)", {.timestamp = 1700000000});
+  b.Query("db1", "BEGIN", {.timestamp = 1700000001});
+  b.AnnotateRows("update t1 set a = 2", {.timestamp = 1700000002});
+  b.TableMap(18, "db1", "t1");
+  b.Rows(binlog::kUpdateRowsEventV1, 18, 1);
+  b.Xid(5);
+  b.WriteTo(path);
+  return path;
+}
+
+class MainTest : public ::testing::Test {
+ protected:
+  std::string Base() const { return dir_.Join("base"); }
+  void SetUp() override { std::filesystem::create_directory(Base()); }
+  TempDir dir_;
+};
+
+TEST_F(MainTest, UsageArgumentCountsAndCommandWords) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {}, {"add"}, {"add", "a", "b"}, {"remove", "a", "b"}}) {
+    RunResult r = RunTool(args, dir_.path(), "1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  for (const char* word : {"ADD", "Add", "delete"}) {
+    RunResult r = RunTool({word, Base(), "x", "index.db"}, dir_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Invalid command\n");
+  }
+  for (const char* mode : {"Balanced", "compression_mode=low-memory", ""}) {
+    RunResult r = RunTool({"add", Base(), "x", "index.db", mode}, dir_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, kInvalidMode) << mode;
+  }
+  // Nothing was opened or created by any of these runs.
+  EXPECT_TRUE(std::filesystem::is_empty(Base()));
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("mem.prof")));
+}
+
+TEST_F(MainTest, AddIndexesInEveryModeAndIgnoresFurtherArguments) {
+  std::string binlog = WriteSampleBinlog(dir_.Join("binlog.000001"));
+  for (const char* mode : {"low-memory", "balanced", "high-compression"}) {
+    RunResult r = RunTool({"add", Base(), binlog, "index.db", mode, "extra", "more"}, dir_.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::string("Starting indexer with compression mode: ") + mode + "\n");
+    auto rows = testing::ReadIndex(Base() + "/index.db");
+    ASSERT_EQ(rows.size(), 3u) << mode;
+    EXPECT_EQ(rows[0].table_name, "t");
+    EXPECT_EQ(rows[0].type, "INSERT");
+    EXPECT_EQ(rows[1].type, "OTHER");  // BEGIN: the default database alone
+    EXPECT_EQ(rows[2].table_name, "t1");
+    EXPECT_EQ(rows[2].type, "UPDATE");
+    EXPECT_EQ(testing::ReadStatements(Base() + "/queries_binlog.000001.parquet").size(), 3u);
+  }
+  RunResult r = RunTool({"add", Base(), binlog, "index.db"}, dir_.path());
+  EXPECT_EQ(r.out, "Starting indexer with compression mode: balanced\n");
+}
+
+TEST_F(MainTest, FailuresPrintOneMessageAndExitOne) {
+  RunResult missing = RunTool({"add", dir_.Join("nope"), "x", "index.db"}, dir_.path());
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Starting indexer with compression mode: balanced\n"
+                         "base path does not exist: stat " + dir_.Join("nope") + ": No such file or directory\n");
+  // An unreadable binlog: Start fails, then Close finishes the statement file.
+  RunResult unreadable = RunTool({"add", Base(), dir_.Join("no-binlog"), "index.db"}, dir_.path());
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.out, "Starting indexer with compression mode: balanced\n"
+                            "failed to parse binlog: open " + dir_.Join("no-binlog") + ": No such file or directory\n");
+  EXPECT_TRUE(testing::ReadStatements(Base() + "/queries_no-binlog.parquet").empty());
+  testing::WriteStringToFile(dir_.Join("empty"), "");
+  RunResult empty = RunTool({"add", Base(), dir_.Join("empty"), "index.db"}, dir_.path());
+  EXPECT_EQ(empty.out, "Starting indexer with compression mode: balanced\nfailed to parse binlog: EOF\n");
+  RunResult removeMissing = RunTool({"remove", dir_.Join("nope"), "x", "index.db"}, dir_.path());
+  EXPECT_EQ(removeMissing.status, 1);
+  EXPECT_EQ(removeMissing.out.rfind("failed to open database: ", 0), 0u) << removeMissing.out;
+}
+
+TEST_F(MainTest, RemoveIgnoresFifthArgumentAndPrintsNothing) {
+  std::string binlog = WriteSampleBinlog(dir_.Join("binlog.000001"));
+  ASSERT_EQ(RunTool({"add", Base(), binlog, "index.db"}, dir_.path()).status, 0);
+  RunResult r = RunTool({"remove", Base(), binlog, "index.db", "not-a-mode"}, dir_.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(testing::ReadIndex(Base() + "/index.db").empty());
+  EXPECT_FALSE(std::filesystem::exists(Base() + "/queries_binlog.000001.parquet"));
+}
+
+bool HeapProfilingBuilt() {
+#ifdef QUILLON_SANITIZED
+  return false;
+#else
+  return true;
+#endif
+}
+
+TEST_F(MainTest, HeapProfileOnlyForExactlyOne) {
+  if (!HeapProfilingBuilt()) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  std::string binlog = WriteSampleBinlog(dir_.Join("binlog.000001"));
+  for (const char* value : {"true", "01", " ", ""}) {
+    RunResult r = RunTool({"add", Base(), binlog, "index.db"}, dir_.path(), value);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_.Join("mem.prof"))) << "'" << value << "'";
+  }
+  testing::WriteStringToFile(dir_.Join("mem.prof"), std::string(100000, 'x'));
+  RunResult r = RunTool({"add", Base(), binlog, "index.db"}, dir_.path(), "1");
+  EXPECT_EQ(r.status, 0);
+  // "YYYY/MM/DD HH:MM:SS Memory profile written to mem.prof\n"
+  ASSERT_EQ(r.err.size(), 20u + 34u + 1u) << r.err;
+  EXPECT_EQ(r.err.substr(20), "Memory profile written to mem.prof\n");
+  EXPECT_EQ(r.err[4], '/');
+  EXPECT_EQ(r.err[13], ':');
+  std::string profile = ReadFileToString(dir_.Join("mem.prof"));
+  EXPECT_EQ(profile.rfind("heap_v2/", 0), 0u) << profile.substr(0, 40);
+  EXPECT_EQ(profile.find("xxxx"), std::string::npos);  // truncated and rewritten
+  // The profile reader of the allocator reads it.
+  std::string cmd = "jeprof --text " QUILLON_BINARY_DIR "/indexer/quillon " + dir_.Join("mem.prof") +
+                    " > " + dir_.Join("jeprof.txt") + " 2>&1";
+  EXPECT_EQ(system(cmd.c_str()), 0) << ReadFileToString(dir_.Join("jeprof.txt"));
+  EXPECT_NE(ReadFileToString(dir_.Join("jeprof.txt")).find("Total:"), std::string::npos);
+  // remove writes one too; a failing command writes none.
+  std::filesystem::remove(dir_.Join("mem.prof"));
+  EXPECT_EQ(RunTool({"remove", Base(), binlog, "index.db"}, dir_.path(), "1").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Join("mem.prof")));
+  std::filesystem::remove(dir_.Join("mem.prof"));
+  EXPECT_EQ(RunTool({"remove", dir_.Join("nope"), binlog, "index.db"}, dir_.path(), "1").status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Join("mem.prof")));
+}
+
+TEST_F(MainTest, ProfileThatCannotBeCreatedKeepsTheWork) {
+  if (!HeapProfilingBuilt()) GTEST_SKIP() << "sanitizer builds keep their own allocator";
+  std::string binlog = WriteSampleBinlog(dir_.Join("binlog.000001"));
+  std::filesystem::create_directory(dir_.Join("mem.prof"));  // a directory cannot be opened for writing
+  RunResult r = RunTool({"add", Base(), binlog, "index.db"}, dir_.path(), "1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" could not create memory profile: open mem.prof: Is a directory\n"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::ReadIndex(Base() + "/index.db").size(), 3u);
+  EXPECT_EQ(testing::ReadStatements(Base() + "/queries_binlog.000001.parquet").size(), 3u);
+}
+
+}  // namespace
+}  // namespace quillon
