@@ -1,6 +1,7 @@
 // MariaDB binlog reader: decodes a binlog file event by event and hands each to a handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -71,9 +72,15 @@ struct Event {
 // Returns an error to stop the parse; that error becomes the parse's error.
 using EventHandler = std::function<Status(const Event&)>;
 
+// A short English name of an event type ("Query", "Table Map", ...), for messages.
+std::string_view EventTypeName(uint8_t type);
+
 class Reader {
  public:
+  // Reads files through a buffer of 4 MiB; events larger than the buffer grow it.
   Reader();
+  // Reads files through a buffer of `buffer_size` bytes (at least 19).
+  explicit Reader(size_t buffer_size);
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   ~Reader();
@@ -82,6 +89,10 @@ class Reader {
   // event, in file order. The file is opened read-only and closed whatever the outcome.
   // The first error (of the file, of the format, or of the handler) ends the parse.
   Status Parse(const std::string& path, const EventHandler& handler);
+
+  // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for
+  // the path in messages.
+  Status ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler);
 
  private:
   struct Impl;
