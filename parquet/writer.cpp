@@ -548,7 +548,7 @@ struct Writer::Impl {
 
   // The encoded size the current `query` page would have with `text` added.
   int64_t TextPageSizeWith(size_t text_size) const {
-    if (text_size > static_cast<size_t>(kMaxPageSize)) return static_cast<int64_t>(query.values.size() + text_size);
+    if (text_size > UINT32_MAX) return static_cast<int64_t>(query.values.size() + text_size);
     const size_t bytes = query.values.size() + text_size;
     // Cheap bound first: a block of 128 lengths never takes more than 530 bytes.
     const size_t dbp_bound = 32 + (query.lengths.size() / 128 + 1) * 530;
