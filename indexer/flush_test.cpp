@@ -95,9 +95,9 @@ TEST_F(FlushTest, IndexRowsHoldEveryEntryByteForByte) {
   ASSERT_TRUE(ix->Close().ok());
   using testing::IndexRow;
   std::vector<IndexRow> want = {
-      {"it's\\bin.000001", "d'b\\", "t'1", 2147483647, "UPDATE", 2, 77},
-      {"it's\\bin.000001", "d'b\\", "t'1", 2147483647, "UPDATE", 2, 77},
-      {"it's\\bin.000001", "", "", 5, "OTHER", 3, 9},
+      {"it's\\bin.000001", "d'b\\", "t'1", 2147483647, "UPDATE", 2, 157},  // 77 plus two table maps of 40
+      {"it's\\bin.000001", "d'b\\", "t'1", 2147483647, "UPDATE", 2, 157},  // 77 plus two table maps of 40
+      {"it's\\bin.000001", "", "", 5, "OTHER", 3, 49},
   };
   EXPECT_EQ(ReadIndex(DbPath()), want);
   EXPECT_EQ(testing::QueryInt(DbPath(), "SELECT count(*) FROM query WHERE db_name IS NULL OR table_name IS NULL"), 0);

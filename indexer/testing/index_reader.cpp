@@ -30,7 +30,7 @@ std::vector<IndexRow> ReadIndex(const std::string& dbPath, const std::string& wh
   EXPECT_TRUE(db.ok()) << db.error().message();
   if (!db.ok()) return rows;
   std::string sql =
-      "SELECT binlog::BLOB, db_name::BLOB, table_name::BLOB, timestamp, type::BLOB, row_id, event_size "
+      "SELECT encode(binlog), encode(db_name), encode(table_name), timestamp, encode(type), row_id, event_size "
       "FROM query " + where + " ORDER BY binlog, row_id, rowid";
   QueryResult q;
   if (duckdb_query(db->connection(), sql.c_str(), &q.r) == DuckDBError) {
@@ -65,7 +65,7 @@ std::vector<StatementRow> ReadStatements(const std::string& parquetPath) {
     if (c == '\'') escaped.push_back('\'');
     escaped.push_back(c);
   }
-  std::string sql = "SELECT id, query::BLOB FROM read_parquet('" + escaped + "')";
+  std::string sql = "SELECT id, encode(query) FROM read_parquet('" + escaped + "')";
   QueryResult q;
   if (duckdb_query(con, sql.c_str(), &q.r) == DuckDBError) {
     ADD_FAILURE() << duckdb_result_error(&q.r);

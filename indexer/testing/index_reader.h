@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,20 @@ struct IndexRow {
   bool operator==(const IndexRow&) const = default;
 };
 
+inline std::ostream& operator<<(std::ostream& os, const IndexRow& r) {
+  return os << "{" << r.binlog << "|" << r.db_name << "|" << r.table_name << "|" << r.timestamp << "|" << r.type
+            << "|" << r.row_id << "|" << r.event_size << "}";
+}
+
 struct StatementRow {
   int64_t id = 0;
   std::string query;
   bool operator==(const StatementRow&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& os, const StatementRow& r) {
+  return os << "{" << r.id << "|" << r.query.substr(0, 200) << "}";
+}
 
 // Rows of `query` in the database file, ordered by binlog, row_id and table position.
 // The database must not be open elsewhere in this process.
