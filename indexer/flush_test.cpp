@@ -58,13 +58,11 @@ TEST_F(FlushTest, CountTriggerAtBatchSizePerMode) {
 TEST_F(FlushTest, MemoryTriggerIsStrictlyGreaterThanLimit) {
   for (auto [mode, limit] : {std::pair{"low-memory", 2097152}, {"balanced", 10485760}, {"high-compression", 104857600}}) {
     auto ix = Make(mode);
-    std::string at_limit(static_cast<size_t>(limit - 32), 'x');
-    ASSERT_TRUE(ix->onBinlogEvent(QueryEvent(at_limit)).ok());
+    Annotated(*ix, std::string(static_cast<size_t>(limit - 32), 'x'), {{"db", "t"}});
     EXPECT_EQ(ix->batch().size(), 1u) << mode;
     EXPECT_EQ(ix->memoryEstimate(), limit);
     ASSERT_TRUE(ix->flush().ok());
-    std::string over(static_cast<size_t>(limit - 31), 'y');
-    ASSERT_TRUE(ix->onBinlogEvent(QueryEvent(over)).ok());
+    Annotated(*ix, std::string(static_cast<size_t>(limit - 31), 'y'), {{"db", "t"}});
     EXPECT_EQ(ix->batch().size(), 0u) << mode;
     ASSERT_TRUE(ix->Close().ok());
   }
