@@ -2,6 +2,7 @@
 #include "binlog/reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ namespace quillon::binlog {
 namespace {
 
 constexpr size_t kDefaultBufferSize = size_t{4} << 20;
+constexpr size_t kMinBufferSize = size_t{64} << 10;
 constexpr size_t kHeaderSize = 19;
 constexpr size_t kChecksumSize = 4;
 constexpr char kMagic[4] = {'\xfe', 'b', 'i', 'n'};
@@ -130,13 +132,31 @@ bool IsUpdateRowsEvent(uint8_t type) {
          type == kUpdateRowsCompressedEventV1 || type == kUpdateRowsCompressedEvent;
 }
 
+// A growable byte array that, unlike a vector, leaves new bytes uninitialised: the reads fill them.
+class ReadBuffer {
+ public:
+  char* data() { return data_.get(); }
+  size_t size() const { return size_; }
+  // Grows to at least `size` bytes, keeping the first `keep` bytes.
+  void Grow(size_t size, size_t keep) {
+    if (size <= size_) return;
+    std::unique_ptr<char[]> grown(new char[size]);
+    if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
+    data_ = std::move(grown);
+    size_ = size;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 // The unread part of a binlog: a window over a file read through a reusable buffer, or over
 // memory. Events that lie whole in the window are decoded in place.
 class ByteStream {
  public:
   explicit ByteStream(std::string_view data) : data_(data.data()), size_(data.size()) {}
-  ByteStream(File* file, std::vector<char>* buffer)
-      : file_(file), buffer_(buffer), data_(buffer->data()) {}
+  ByteStream(File* file, ReadBuffer* buffer) : file_(file), buffer_(buffer), data_(buffer->data()) {}
 
   // Makes `n` bytes available at data(); false when the input ends first, leaving what there
   // is. A read error keeps the bytes read before it available.
@@ -146,7 +166,7 @@ class ByteStream {
     size_t tail = size_ - pos_;
     // Only the start of an event that spans a refill is moved; it is then completed in place.
     if (tail > 0 && pos_ > 0) std::memmove(buffer_->data(), data_ + pos_, tail);
-    if (n > buffer_->size()) buffer_->resize(std::max(n, buffer_->size() * 2));
+    if (n > buffer_->size()) buffer_->Grow(std::max(n, buffer_->size() * 2), tail);
     data_ = buffer_->data();
     pos_ = 0;
     size_ = tail;
@@ -170,7 +190,7 @@ class ByteStream {
 
  private:
   File* file_ = nullptr;
-  std::vector<char>* buffer_ = nullptr;
+  ReadBuffer* buffer_ = nullptr;
   const char* data_;
   size_t size_ = 0;
   size_t pos_ = 0;
@@ -237,7 +257,7 @@ struct Reader::Impl {
   bool HasPostHeader(uint8_t type) const { return type - 1u < post_header_count; }
 
   size_t buffer_size;
-  std::vector<char> buffer;
+  ReadBuffer buffer;
   // Output of the last decompression, reused from event to event.
   std::vector<char> scratch;
   // Table ids of the Table Map events since the last statement end.
@@ -524,7 +544,14 @@ Status Reader::Parse(const std::string& path, const EventHandler& handler) {
   Result<File> file = File::Open(path, O_RDONLY);
   if (!file.ok()) return std::move(file).error();
   ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  if (impl_->buffer.size() < impl_->buffer_size) impl_->buffer.resize(impl_->buffer_size);
+  // A small file needs no more buffer than its size; one that grows while it is read is still
+  // read whole, in more refills.
+  struct stat info;
+  size_t wanted = impl_->buffer_size;
+  if (::fstat(file->fd(), &info) == 0 && S_ISREG(info.st_mode)) {
+    wanted = std::min(wanted, std::max<size_t>(static_cast<size_t>(info.st_size) + 1, kMinBufferSize));
+  }
+  impl_->buffer.Grow(wanted, 0);
   ByteStream in(&*file, &impl_->buffer);
   return impl_->Run(in, path, handler);
 }
