@@ -166,11 +166,16 @@ class ByteStream {
     size_t tail = size_ - pos_;
     // Only the start of an event that spans a refill is moved; it is then completed in place.
     if (tail > 0 && pos_ > 0) std::memmove(buffer_->data(), data_ + pos_, tail);
-    if (n > buffer_->size()) buffer_->Grow(std::max(n, buffer_->size() * 2), tail);
     data_ = buffer_->data();
     pos_ = 0;
     size_ = tail;
     while (size_ < n && !at_eof_) {
+      // Growing step by step, as the bytes arrive, keeps a corrupt event size from claiming
+      // more memory than the file holds.
+      if (size_ == buffer_->size()) {
+        buffer_->Grow(std::min(n, buffer_->size() * 2), size_);
+        data_ = buffer_->data();
+      }
       size_t room = buffer_->size() - size_;
       Result<size_t> got = file_->ReadFull(buffer_->data() + size_, room);
       if (!got.ok()) return std::move(got).error();

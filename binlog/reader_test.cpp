@@ -375,6 +375,17 @@ TEST(ReaderFraming, BodyCutShort) {
   }
 }
 
+// A corrupt size far beyond the end of the file is reported as a cut body.
+TEST(ReaderFraming, EventSizeBeyondTheFile) {
+  BinlogBuilder b;
+  b.FormatDescription();
+  b.Xid(1, {.event_size = 0xfffffff0u});
+  TempDir dir;
+  std::string path = dir.Join("b.000001");
+  WriteStringToFile(path, b.data());
+  EXPECT_EQ(ErrorText(ParseFile(path).status), "get event err EOF, need 4294967280 but got 12");
+}
+
 TEST(ReaderFraming, EventSizeBelowHeaderSize) {
   for (uint32_t size : {0u, 1u, 18u}) {
     BinlogBuilder b;
