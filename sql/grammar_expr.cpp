@@ -1,0 +1,913 @@
+// Expressions: MySQL's operator precedence, literals, and every function with its own syntax.
+#include <algorithm>
+#include <array>
+
+#include "sql/parser_impl.h"
+
+namespace quillon::sql {
+namespace {
+
+// Binding strength of a binary operator inside a bit expression; 0 for none.
+int BinaryPrecedence(const Token& t) {
+  switch (t.type) {
+    case TokenType::kPipe: return 1;
+    case TokenType::kAmp: return 2;
+    case TokenType::kShiftLeft:
+    case TokenType::kShiftRight: return 3;
+    case TokenType::kPlus:
+    case TokenType::kMinus: return 4;
+    case TokenType::kStar:
+    case TokenType::kSlash:
+    case TokenType::kPercent: return 5;
+    case TokenType::kCaret: return 6;
+    case TokenType::kWord:
+      if (t.keyword == Kw::kDiv || t.keyword == Kw::kMod) return 5;
+      return 0;
+    default: return 0;
+  }
+}
+
+constexpr std::array kCharsetNames = {
+    "armscii8", "ascii",   "big5",   "binary",  "cp1250",  "cp1251",   "cp1256", "cp1257",
+    "cp850",    "cp852",   "cp866",  "cp932",   "dec8",    "eucjpms",  "euckr",  "gb18030",
+    "gb2312",   "gbk",     "geostd8", "greek",  "hebrew",  "hp8",      "keybcs2", "koi8r",
+    "koi8u",    "latin1",  "latin2", "latin5",  "latin7",  "macce",    "macroman", "sjis",
+    "swe7",     "tis620",  "ucs2",   "ujis",    "utf16",   "utf16le",  "utf32",  "utf8",
+    "utf8mb3",  "utf8mb4"};
+
+bool IsCharsetIntroducer(std::string_view word) {
+  if (word.size() < 2 || word[0] != '_') return false;
+  word.remove_prefix(1);
+  for (std::string_view name : kCharsetNames) {
+    if (name.size() != word.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      char c = word[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == name[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+bool IsIntervalUnitKeyword(Kw kw) {
+  switch (kw) {
+    case Kw::kMicrosecond: case Kw::kSecond: case Kw::kMinute: case Kw::kHour: case Kw::kDay:
+    case Kw::kWeek: case Kw::kMonth: case Kw::kQuarter: case Kw::kYear:
+    case Kw::kSecondMicrosecond: case Kw::kMinuteMicrosecond: case Kw::kMinuteSecond:
+    case Kw::kHourMicrosecond: case Kw::kHourSecond: case Kw::kHourMinute:
+    case Kw::kDayMicrosecond: case Kw::kDaySecond: case Kw::kDayMinute: case Kw::kDayHour:
+    case Kw::kYearMonth:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keywords that also name a function taking an ordinary argument list.
+bool IsKeywordFunction(Kw kw) {
+  switch (kw) {
+    case Kw::kDate: case Kw::kDay: case Kw::kHour: case Kw::kMinute: case Kw::kMonth:
+    case Kw::kSecond: case Kw::kTime: case Kw::kYear: case Kw::kTimestamp: case Kw::kLeft:
+    case Kw::kRight: case Kw::kInsert: case Kw::kIf: case Kw::kAscii: case Kw::kCharset:
+    case Kw::kCollation: case Kw::kCoalesce: case Kw::kDatabase: case Kw::kSchema:
+    case Kw::kFormat: case Kw::kMicrosecond: case Kw::kMod: case Kw::kQuarter:
+    case Kw::kRepeat: case Kw::kReplace: case Kw::kReverse: case Kw::kRowCount:
+    case Kw::kTruncate: case Kw::kWeek: case Kw::kPoint: case Kw::kLinestring:
+    case Kw::kPolygon: case Kw::kMultipoint: case Kw::kMultilinestring: case Kw::kMultipolygon:
+    case Kw::kGeometrycollection: case Kw::kGeomcollection: case Kw::kUser:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Grammar::Expr() {
+  if (!Enter()) return false;
+  bool ok = ExprXor();
+  while (ok && (Is(Kw::kOr) || IsType(TokenType::kOrOr))) {
+    ++pos_;
+    ok = ExprXor();
+  }
+  Leave();
+  return ok;
+}
+
+bool Grammar::ExprXor() {
+  if (!ExprAnd()) return false;
+  while (Acc(Kw::kXor)) {
+    if (!ExprAnd()) return false;
+  }
+  return true;
+}
+
+bool Grammar::ExprAnd() {
+  if (!ExprNot()) return false;
+  while (Is(Kw::kAnd) || IsType(TokenType::kAndAnd)) {
+    ++pos_;
+    if (!ExprNot()) return false;
+  }
+  return true;
+}
+
+bool Grammar::ExprNot() {
+  if (Is(Kw::kNot)) {
+    ++pos_;
+    if (!Enter()) return false;
+    bool ok = ExprNot();
+    Leave();
+    return ok;
+  }
+  return BoolIs();
+}
+
+bool Grammar::BoolIs() {
+  if (!BoolPrimary()) return false;
+  while (Is(Kw::kIs)) {
+    size_t k = Is(Kw::kNot, 1) ? 2 : 1;
+    if (Is(Kw::kTrue, k) || Is(Kw::kFalse, k) || Is(Kw::kUnknown, k)) {
+      pos_ += k + 1;
+    } else {
+      return Fail("expected TRUE, FALSE, UNKNOWN or NULL");
+    }
+  }
+  return true;
+}
+
+bool Grammar::IsCmpOp() const {
+  switch (Ty()) {
+    case TokenType::kEq: case TokenType::kNullSafeEq: case TokenType::kLt: case TokenType::kLe:
+    case TokenType::kGt: case TokenType::kGe: case TokenType::kNe:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Grammar::BoolPrimary() {
+  if (!Predicate()) return false;
+  while (true) {
+    if (Is(Kw::kIs)) {
+      if (Is(Kw::kNull, 1)) {
+        pos_ += 2;
+        continue;
+      }
+      if (Is(Kw::kNot, 1) && Is(Kw::kNull, 2)) {
+        pos_ += 3;
+        continue;
+      }
+      return true;
+    }
+    if (!IsCmpOp()) return true;
+    if ((Is(Kw::kAll, 1) || Is(Kw::kAny, 1) || Is(Kw::kSome, 1)) &&
+        IsType(TokenType::kLParen, 2)) {
+      pos_ += 2;
+      if (!Subquery()) return false;
+      continue;
+    }
+    ++pos_;
+    if (!Predicate()) return false;
+  }
+}
+
+bool Grammar::Predicate() {
+  if (!BitExpr(1)) return false;
+  bool negated = false;
+  if (Is(Kw::kNot) && (Is(Kw::kIn, 1) || Is(Kw::kLike, 1) || Is(Kw::kBetween, 1) ||
+                       Is(Kw::kRegexp, 1) || Is(Kw::kRlike, 1))) {
+    ++pos_;
+    negated = true;
+  }
+  if (Acc(Kw::kIn)) {
+    if (!IsType(TokenType::kLParen)) return Fail("expected '('");
+    if (StartsParenQuery()) {
+      ParseMark m = Mark();
+      if (Subquery()) return true;
+      Restore(m);
+    }
+    return ExprListInParens();
+  }
+  if (!negated && Is(Kw::kMember) && (Is(Kw::kOf, 1) || IsType(TokenType::kLParen, 1))) {
+    ++pos_;
+    Acc(Kw::kOf);
+    return ExpType(TokenType::kLParen) && Simple() && ExpType(TokenType::kRParen);
+  }
+  if (Acc(Kw::kBetween)) return BitExpr(1) && Exp(Kw::kAnd) && Predicate();
+  if (!negated && Is(Kw::kSounds) && Is(Kw::kLike, 1)) {
+    pos_ += 2;
+    return BitExpr(1);
+  }
+  if (Acc(Kw::kLike)) {
+    if (!Simple()) return false;
+    if (Acc(Kw::kEscape)) return Simple();
+    return true;
+  }
+  if (Acc(Kw::kRegexp) || Acc(Kw::kRlike)) return BitExpr(1);
+  if (negated) return Fail("unexpected NOT");
+  return true;
+}
+
+bool Grammar::BitExpr(int min_prec) {
+  if (!Simple()) return false;
+  while (true) {
+    int prec = BinaryPrecedence(T());
+    if (prec == 0 || prec < min_prec) return true;
+    if ((IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) && Is(Kw::kInterval, 1)) {
+      ParseMark m = Mark();
+      pos_ += 2;
+      if (Expr() && IntervalUnit()) continue;
+      Restore(m);
+    }
+    ++pos_;
+    if (!BitExpr(prec + 1)) return false;
+  }
+}
+
+bool Grammar::Simple() {
+  if (!Enter()) return false;
+  bool ok;
+  switch (Ty()) {
+    case TokenType::kPlus:
+    case TokenType::kMinus:
+    case TokenType::kTilde:
+    case TokenType::kBang:
+      ++pos_;
+      ok = Simple();
+      break;
+    default:
+      if (Is(Kw::kBinary)) {
+        ++pos_;
+        ok = Simple();
+      } else {
+        ok = Primary();
+      }
+  }
+  while (ok && Acc(Kw::kCollate)) ok = IdentOrText();
+  Leave();
+  return ok;
+}
+
+bool Grammar::Literal(bool* handled) {
+  *handled = true;
+  const Token& t = T();
+  switch (t.type) {
+    case TokenType::kString:
+      return TextLiteral();
+    case TokenType::kNationalString:
+      ++pos_;
+      while (AccType(TokenType::kString)) {
+      }
+      return true;
+    case TokenType::kInteger:
+    case TokenType::kDecimal:
+    case TokenType::kFloat:
+    case TokenType::kHexNumber:
+    case TokenType::kBitNumber:
+      ++pos_;
+      return true;
+    case TokenType::kWord:
+      if (t.keyword == Kw::kTrue || t.keyword == Kw::kFalse || t.keyword == Kw::kNull) {
+        ++pos_;
+        return true;
+      }
+      if ((t.keyword == Kw::kDate || t.keyword == Kw::kTime || t.keyword == Kw::kTimestamp) &&
+          IsType(TokenType::kString, 1)) {
+        pos_ += 2;
+        return true;
+      }
+      if (t.keyword == Kw::kNone && Text(t)[0] == '_' &&
+          (IsType(TokenType::kString, 1) || IsType(TokenType::kHexNumber, 1) ||
+           IsType(TokenType::kBitNumber, 1)) &&
+          IsCharsetIntroducer(Text(t))) {
+        ++pos_;
+        if (IsType(TokenType::kString)) return TextLiteral();
+        ++pos_;
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  *handled = false;
+  return false;
+}
+
+bool Grammar::Primary() {
+  bool handled;
+  bool ok = Literal(&handled);
+  if (handled) return ok;
+  const Token& t = T();
+  switch (t.type) {
+    case TokenType::kParamMarker:
+      if (!param_markers_) return Fail("parameter marker outside a prepared statement");
+      ++pos_;
+      return true;
+    case TokenType::kUserVar:
+      ++pos_;
+      if (AccType(TokenType::kAssign)) return Expr();
+      return true;
+    case TokenType::kSysVarAt:
+      ++pos_;
+      if (!AnyWord()) return false;
+      if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
+      return true;
+    case TokenType::kLParen:
+      return ParenPrimary();
+    case TokenType::kLBrace:
+      ++pos_;
+      return AnyWord() && Expr() && ExpType(TokenType::kRBrace);
+    case TokenType::kQuotedIdent:
+      return ColumnOrCall();
+    case TokenType::kWord:
+      break;
+    default:
+      return Fail("expected an expression");
+  }
+  ok = SpecialFunction(&handled);
+  if (handled) return ok;
+  ok = AggregateOrWindow(&handled);
+  if (handled) return ok;
+  if (t.keyword != Kw::kNone && IsKeywordFunction(t.keyword) && IsType(TokenType::kLParen, 1)) {
+    ++pos_;
+    return CallArgs(false);
+  }
+  return ColumnOrCall();
+}
+
+bool Grammar::StartsQuery(size_t ahead) const {
+  return Is(Kw::kSelect, ahead) || Is(Kw::kWith, ahead) || Is(Kw::kTable, ahead) ||
+         (Is(Kw::kValues, ahead) && Is(Kw::kRow, ahead + 1));
+}
+
+bool Grammar::StartsParenQuery() const {
+  size_t k = 0;
+  while (IsType(TokenType::kLParen, k)) ++k;
+  return k > 0 && StartsQuery(k);
+}
+
+bool Grammar::ParenPrimary() {
+  if (StartsParenQuery()) {
+    ParseMark m = Mark();
+    if (Subquery()) return true;
+    Restore(m);
+  }
+  return ExprListInParens();
+}
+
+bool Grammar::ExprList() {
+  do {
+    if (!Expr()) return false;
+  } while (AccType(TokenType::kComma));
+  return true;
+}
+
+bool Grammar::ExprListInParens() {
+  return ExpType(TokenType::kLParen) && ExprList() && ExpType(TokenType::kRParen);
+}
+
+bool Grammar::ColumnOrCall() {
+  const Token& first = T();
+  if (!IsIdent()) return Fail("expected an expression");
+  ++pos_;
+  if (IsType(TokenType::kLParen)) {
+    bool keyword = first.type == TokenType::kWord && first.keyword != Kw::kNone &&
+                   ClassOf(first.keyword) != KeywordClass::kFunctionOnly;
+    if (keyword) return Fail("a keyword cannot name a function");
+    return CallArgs(true);
+  }
+  if (IsType(TokenType::kDot) && IsAnyWord(1)) {
+    pos_ += 2;
+    if (IsType(TokenType::kLParen)) return CallArgs(false);
+    if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
+  }
+  if (IsType(TokenType::kArrow) || IsType(TokenType::kDoubleArrow)) {
+    ++pos_;
+    return ExpType(TokenType::kString);
+  }
+  return true;
+}
+
+bool Grammar::CallArgs(bool aliases) {
+  if (!ExpType(TokenType::kLParen)) return false;
+  if (AccType(TokenType::kRParen)) return true;
+  do {
+    if (!Expr()) return false;
+    if (aliases && !Alias(false)) return false;
+  } while (AccType(TokenType::kComma));
+  return ExpType(TokenType::kRParen);
+}
+
+bool Grammar::IntervalUnit() {
+  if (Ty() == TokenType::kWord && IsIntervalUnitKeyword(T().keyword)) {
+    ++pos_;
+    return true;
+  }
+  return Fail("expected an interval unit");
+}
+
+bool Grammar::TimestampUnit() {
+  switch (T().keyword) {
+    case Kw::kMicrosecond: case Kw::kSecond: case Kw::kMinute: case Kw::kHour: case Kw::kDay:
+    case Kw::kWeek: case Kw::kMonth: case Kw::kQuarter: case Kw::kYear:
+    case Kw::kSqlTsiSecond: case Kw::kSqlTsiMinute: case Kw::kSqlTsiHour: case Kw::kSqlTsiDay:
+    case Kw::kSqlTsiWeek: case Kw::kSqlTsiMonth: case Kw::kSqlTsiQuarter: case Kw::kSqlTsiYear:
+      if (Ty() == TokenType::kWord) {
+        ++pos_;
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return Fail("expected a time unit");
+}
+
+bool Grammar::CharsetName() {
+  if (Acc(Kw::kBinary)) return true;
+  return IdentOrText();
+}
+
+bool Grammar::CharsetSpec() {
+  auto charset_clause = [&] {
+    if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
+      pos_ += 2;
+      return CharsetName();
+    }
+    if (Acc(Kw::kCharset)) return CharsetName();
+    return true;
+  };
+  if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) {
+    Acc(Kw::kBinary);
+    return true;
+  }
+  if (Acc(Kw::kByte)) return true;
+  if (Acc(Kw::kBinary)) {
+    if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) return true;
+    return charset_clause();
+  }
+  if ((Is(Kw::kCharacter) && Is(Kw::kSet, 1)) || Is(Kw::kCharset)) {
+    if (!charset_clause()) return false;
+    Acc(Kw::kBinary);
+  }
+  return true;
+}
+
+bool Grammar::CastType() {
+  auto opt_len = [&](bool two) {
+    if (!AccType(TokenType::kLParen)) return true;
+    if (!Integer()) return false;
+    if (two && AccType(TokenType::kComma) && !Integer()) return false;
+    return ExpType(TokenType::kRParen);
+  };
+  if (Acc(Kw::kBinary)) return opt_len(false);
+  if (Acc(Kw::kChar) || Acc(Kw::kCharacter)) return opt_len(false) && CharsetSpec();
+  if (Acc(Kw::kNchar)) return opt_len(false);
+  if (Is(Kw::kNational) && (Is(Kw::kChar, 1) || Is(Kw::kCharacter, 1))) {
+    pos_ += 2;
+    return opt_len(false);
+  }
+  if (Acc(Kw::kSigned) || Acc(Kw::kUnsigned)) {
+    if (!Acc(Kw::kInt)) Acc(Kw::kInteger);
+    return true;
+  }
+  if (Acc(Kw::kDate) || Acc(Kw::kYear) || Acc(Kw::kJson) || Acc(Kw::kReal)) return true;
+  if (Acc(Kw::kTime) || Acc(Kw::kDatetime)) return opt_len(false);
+  if (Acc(Kw::kDecimal) || Acc(Kw::kDec)) return opt_len(true);
+  if (Acc(Kw::kDouble)) {
+    Acc(Kw::kPrecision);
+    return true;
+  }
+  if (Acc(Kw::kFloat)) return opt_len(false);
+  if (Acc(Kw::kPoint) || Acc(Kw::kLinestring) || Acc(Kw::kPolygon) || Acc(Kw::kMultipoint) ||
+      Acc(Kw::kMultilinestring) || Acc(Kw::kMultipolygon) || Acc(Kw::kGeometrycollection) ||
+      Acc(Kw::kGeomcollection)) {
+    return true;
+  }
+  return Fail("expected a type for CAST or CONVERT");
+}
+
+bool Grammar::JsonOnEmptyOrError() {
+  for (int i = 0; i < 2; ++i) {
+    ParseMark m = Mark();
+    bool took = false;
+    if (Acc(Kw::kNull) || Acc(Kw::kError)) {
+      took = true;
+    } else if (Acc(Kw::kDefault)) {
+      if (!Simple()) return false;
+      took = true;
+    }
+    if (!took) return true;
+    if (!Exp(Kw::kOn)) return false;
+    if (!Acc(Kw::kEmpty) && !Acc(Kw::kError)) {
+      Restore(m);
+      return Fail("expected EMPTY or ERROR");
+    }
+  }
+  return true;
+}
+
+bool Grammar::SpecialFunction(bool* handled) {
+  *handled = true;
+  const Token& t = T();
+  Kw kw = t.keyword;
+  bool call = IsType(TokenType::kLParen, 1);
+  bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
+  auto open = [&] {
+    pos_ += 2;
+    return true;
+  };
+  auto close = [&] { return ExpType(TokenType::kRParen); };
+  auto optional_precision = [&] {
+    if (!AccType(TokenType::kLParen)) return true;
+    if (AccType(TokenType::kRParen)) return true;
+    return Integer() && close();
+  };
+  if (fn_only_call) {
+    switch (kw) {
+      case Kw::kCast:
+        open();
+        if (!Expr()) return false;
+        if (Acc(Kw::kAt)) {
+          if (!Exp(Kw::kTime) || !Exp(Kw::kZone)) return false;
+          Acc(Kw::kInterval);
+          if (!TextLiteral() || !Exp(Kw::kAs) || !Exp(Kw::kDatetime)) return false;
+          return optional_precision() && close();
+        }
+        if (!Exp(Kw::kAs) || !CastType()) return false;
+        Acc(Kw::kArray);
+        return close();
+      case Kw::kExtract:
+        open();
+        return IntervalUnit() && Exp(Kw::kFrom) && Expr() && close();
+      case Kw::kPosition:
+        open();
+        return BitExpr(1) && Exp(Kw::kIn) && Expr() && close();
+      case Kw::kSubstring:
+      case Kw::kSubstr:
+      case Kw::kMid:
+        open();
+        if (!Expr()) return false;
+        if (Acc(Kw::kFrom)) {
+          if (!Expr()) return false;
+          if (Acc(Kw::kFor) && !Expr()) return false;
+          return close();
+        }
+        if (!ExpType(TokenType::kComma) || !Expr()) return false;
+        if (AccType(TokenType::kComma) && !Expr()) return false;
+        return close();
+      case Kw::kTrim:
+        open();
+        if (Acc(Kw::kBoth) || Acc(Kw::kLeading) || Acc(Kw::kTrailing)) {
+          if (Acc(Kw::kFrom)) return Expr() && close();
+          return Expr() && Exp(Kw::kFrom) && Expr() && close();
+        }
+        if (!Expr()) return false;
+        if (Acc(Kw::kFrom) && !Expr()) return false;
+        return close();
+      case Kw::kDateAdd:
+      case Kw::kDateSub:
+        open();
+        return Expr() && ExpType(TokenType::kComma) && Exp(Kw::kInterval) && Expr() &&
+               IntervalUnit() && close();
+      case Kw::kAdddate:
+      case Kw::kSubdate:
+        open();
+        if (!Expr() || !ExpType(TokenType::kComma)) return false;
+        if (Is(Kw::kInterval)) {
+          ParseMark m = Mark();
+          ++pos_;
+          if (Expr() && IntervalUnit() && close()) return true;
+          Restore(m);
+        }
+        return Expr() && close();
+      case Kw::kCurdate:
+        open();
+        return close();
+      case Kw::kCurtime:
+      case Kw::kNow:
+      case Kw::kSysdate:
+        open();
+        if (AccType(TokenType::kRParen)) return true;
+        return Integer() && close();
+      case Kw::kSessionUser:
+      case Kw::kSystemUser:
+        open();
+        return close();
+      default:
+        break;
+    }
+  }
+  switch (kw) {
+    case Kw::kConvert:
+      if (!call) break;
+      open();
+      if (!Expr()) return false;
+      if (Acc(Kw::kUsing)) return CharsetName() && close();
+      return ExpType(TokenType::kComma) && CastType() && close();
+    case Kw::kTimestampadd:
+    case Kw::kTimestampdiff:
+      if (!call) break;
+      open();
+      return TimestampUnit() && ExpType(TokenType::kComma) && Expr() &&
+             ExpType(TokenType::kComma) && Expr() && close();
+    case Kw::kGetFormat:
+      if (!call) break;
+      open();
+      if (!Acc(Kw::kDate) && !Acc(Kw::kTime) && !Acc(Kw::kDatetime) && !Acc(Kw::kTimestamp)) {
+        return Fail("expected DATE, TIME, DATETIME or TIMESTAMP");
+      }
+      return ExpType(TokenType::kComma) && Expr() && close();
+    case Kw::kChar:
+      if (!call) break;
+      open();
+      if (!ExprList()) return false;
+      if (Acc(Kw::kUsing) && !CharsetName()) return false;
+      return close();
+    case Kw::kWeightString:
+      if (!call) break;
+      open();
+      if (!Expr()) return false;
+      if (Acc(Kw::kAs)) {
+        if (!Acc(Kw::kChar) && !Exp(Kw::kBinary)) return false;
+        return ExpType(TokenType::kLParen) && Integer() && close() && close();
+      }
+      if (AccType(TokenType::kComma)) {
+        return Integer() && ExpType(TokenType::kComma) && Integer() &&
+               ExpType(TokenType::kComma) && Integer() && close();
+      }
+      return close();
+    case Kw::kJsonValue:
+      if (!call) break;
+      open();
+      if (!Simple() || !ExpType(TokenType::kComma) || !TextLiteral()) return false;
+      if (Acc(Kw::kReturning) && !CastType()) return false;
+      return JsonOnEmptyOrError() && close();
+    case Kw::kCurrentUser:
+    case Kw::kCurrentDate:
+    case Kw::kUtcDate:
+      ++pos_;
+      if (AccType(TokenType::kLParen)) return close();
+      return true;
+    case Kw::kCurrentTime:
+    case Kw::kUtcTime:
+    case Kw::kCurrentTimestamp:
+    case Kw::kLocaltime:
+    case Kw::kLocaltimestamp:
+    case Kw::kUtcTimestamp:
+      ++pos_;
+      return optional_precision();
+    case Kw::kMatch:
+      return MatchAgainst();
+    case Kw::kExists:
+      ++pos_;
+      return Subquery();
+    case Kw::kRow:
+      ++pos_;
+      return ExpType(TokenType::kLParen) && Expr() && ExpType(TokenType::kComma) && ExprList() &&
+             close();
+    case Kw::kCase:
+      return CaseExpr();
+    case Kw::kInterval:
+      if (call) {
+        ParseMark m = Mark();
+        open();
+        if (Expr() && ExpType(TokenType::kComma) && ExprList() && close()) return true;
+        Restore(m);
+      }
+      ++pos_;
+      return Expr() && IntervalUnit() && ExpType(TokenType::kPlus) && Simple();
+    case Kw::kDefault:
+    case Kw::kValues:
+      if (!call) break;
+      open();
+      if (!Ident()) return false;
+      for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
+        ++pos_;
+        if (!AnyWord()) return false;
+      }
+      return close();
+    default:
+      break;
+  }
+  *handled = false;
+  return false;
+}
+
+bool Grammar::AggregateOrWindow(bool* handled) {
+  *handled = true;
+  const Token& t = T();
+  Kw kw = t.keyword;
+  if (!IsType(TokenType::kLParen, 1)) {
+    *handled = false;
+    return false;
+  }
+  bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
+  auto open = [&] { pos_ += 2; };
+  auto close = [&] { return ExpType(TokenType::kRParen); };
+  auto opt_over = [&] { return Is(Kw::kOver) ? OverClause() : true; };
+  auto nulls = [&] {
+    if ((Is(Kw::kRespect) || Is(Kw::kIgnore)) && Is(Kw::kNulls, 1)) pos_ += 2;
+    return true;
+  };
+  if (fn_only_call || kw == Kw::kAvg) {
+    switch (kw) {
+      case Kw::kCount:
+        open();
+        if (Acc(Kw::kDistinct) || Acc(Kw::kDistinctrow)) return ExprList() && close() && opt_over();
+        Acc(Kw::kAll);
+        if (AccType(TokenType::kStar)) return close() && opt_over();
+        return Expr() && close() && opt_over();
+      case Kw::kSum:
+      case Kw::kMin:
+      case Kw::kMax:
+      case Kw::kAvg:
+      case Kw::kStCollect:
+        open();
+        if (!Acc(Kw::kDistinct) && !Acc(Kw::kDistinctrow)) Acc(Kw::kAll);
+        return Expr() && close() && opt_over();
+      case Kw::kBitAnd: case Kw::kBitOr: case Kw::kBitXor: case Kw::kStd: case Kw::kStddev:
+      case Kw::kStddevPop: case Kw::kStddevSamp: case Kw::kVariance: case Kw::kVarPop:
+      case Kw::kVarSamp: case Kw::kJsonArrayagg:
+        open();
+        Acc(Kw::kAll);
+        return Expr() && close() && opt_over();
+      case Kw::kJsonObjectagg:
+        open();
+        Acc(Kw::kAll);
+        if (!Expr() || !ExpType(TokenType::kComma)) return false;
+        Acc(Kw::kAll);
+        return Expr() && close() && opt_over();
+      case Kw::kGroupConcat:
+        open();
+        if (!Acc(Kw::kDistinct)) Acc(Kw::kDistinctrow);
+        if (!ExprList()) return false;
+        if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
+          pos_ += 2;
+          if (!OrderList()) return false;
+        }
+        if (Acc(Kw::kSeparator) && !TextLiteral()) return false;
+        return close();
+      default:
+        break;
+    }
+  }
+  switch (kw) {
+    case Kw::kGrouping:
+      open();
+      return ExprList() && close();
+    case Kw::kRowNumber: case Kw::kRank: case Kw::kDenseRank: case Kw::kCumeDist:
+    case Kw::kPercentRank:
+      open();
+      return close() && OverClause();
+    case Kw::kNtile:
+      open();
+      return Expr() && close() && OverClause();
+    case Kw::kLead:
+    case Kw::kLag:
+      open();
+      if (!Expr()) return false;
+      if (AccType(TokenType::kComma)) {
+        if (!Expr()) return false;
+        if (AccType(TokenType::kComma) && !Expr()) return false;
+      }
+      return close() && nulls() && OverClause();
+    case Kw::kFirstValue:
+    case Kw::kLastValue:
+      open();
+      return Expr() && close() && nulls() && OverClause();
+    case Kw::kNthValue:
+      open();
+      if (!Expr() || !ExpType(TokenType::kComma) || !Simple() || !close()) return false;
+      if (Acc(Kw::kFrom) && !Acc(Kw::kFirst) && !Exp(Kw::kLast)) return false;
+      return nulls() && OverClause();
+    default:
+      break;
+  }
+  *handled = false;
+  return false;
+}
+
+bool Grammar::OverClause() {
+  if (!Exp(Kw::kOver)) return false;
+  if (IsIdent()) {
+    ++pos_;
+    return true;
+  }
+  return ExpType(TokenType::kLParen) && WindowSpec() && ExpType(TokenType::kRParen);
+}
+
+bool Grammar::WindowFrameBound() {
+  if (Acc(Kw::kUnbounded)) {
+    if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+    return Fail("expected PRECEDING or FOLLOWING");
+  }
+  if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
+    pos_ += 2;
+    return true;
+  }
+  if (Acc(Kw::kInterval)) {
+    if (!Expr() || !IntervalUnit()) return false;
+  } else if (IsType(TokenType::kParamMarker) && param_markers_) {
+    ++pos_;
+  } else if (!Number()) {
+    return false;
+  }
+  if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+  return Fail("expected PRECEDING or FOLLOWING");
+}
+
+bool Grammar::WindowSpec() {
+  if (IsIdent()) ++pos_;
+  if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) {
+    pos_ += 2;
+    if (!ExprList()) return false;
+  }
+  if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
+    pos_ += 2;
+    if (!OrderList()) return false;
+  }
+  if (Acc(Kw::kRows) || Acc(Kw::kRange) || Acc(Kw::kGroups)) {
+    if (Acc(Kw::kBetween)) {
+      if (!WindowFrameBound() || !Exp(Kw::kAnd) || !WindowFrameBound()) return false;
+    } else if (!WindowFrameBound()) {
+      return false;
+    }
+    if (Acc(Kw::kExclude)) {
+      if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
+        pos_ += 2;
+      } else if (Is(Kw::kNo) && Is(Kw::kOthers, 1)) {
+        pos_ += 2;
+      } else if (!Acc(Kw::kGroup) && !Exp(Kw::kTies)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Grammar::OrderList() {
+  do {
+    if (!Expr()) return false;
+    if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
+  } while (AccType(TokenType::kComma));
+  return true;
+}
+
+bool Grammar::CaseExpr() {
+  if (!Exp(Kw::kCase)) return false;
+  if (!Is(Kw::kWhen) && !Expr()) return false;
+  if (!Is(Kw::kWhen)) return Fail("expected WHEN");
+  while (Acc(Kw::kWhen)) {
+    if (!Expr() || !Exp(Kw::kThen) || !Expr()) return false;
+  }
+  if (Acc(Kw::kElse) && !Expr()) return false;
+  return Exp(Kw::kEnd);
+}
+
+bool Grammar::MatchAgainst() {
+  if (!Exp(Kw::kMatch)) return false;
+  bool parens = AccType(TokenType::kLParen);
+  do {
+    if (!Ident()) return false;
+    for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
+      ++pos_;
+      if (!AnyWord()) return false;
+    }
+  } while (AccType(TokenType::kComma));
+  if (parens && !ExpType(TokenType::kRParen)) return false;
+  if (!Exp(Kw::kAgainst) || !ExpType(TokenType::kLParen) || !BitExpr(1)) return false;
+  if (Acc(Kw::kIn)) {
+    if (Acc(Kw::kBoolean)) {
+      if (!Exp(Kw::kMode)) return false;
+    } else {
+      if (!Exp(Kw::kNatural) || !Exp(Kw::kLanguage) || !Exp(Kw::kMode)) return false;
+      if (Acc(Kw::kWith) && (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion))) return false;
+    }
+  } else if (Acc(Kw::kWith)) {
+    if (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion)) return false;
+  }
+  return ExpType(TokenType::kRParen);
+}
+
+bool Grammar::LimitValue() {
+  if (AccType(TokenType::kInteger)) return true;
+  if (param_markers_ && AccType(TokenType::kParamMarker)) return true;
+  if (in_routine_ > 0 && IsIdent()) {
+    ++pos_;
+    return true;
+  }
+  return Fail("expected a number for LIMIT");
+}
+
+bool Grammar::ExprOrDefault() {
+  if (Is(Kw::kDefault) && !IsType(TokenType::kLParen, 1)) {
+    ++pos_;
+    return true;
+  }
+  return Expr();
+}
+
+}  // namespace quillon::sql

@@ -1,0 +1,322 @@
+// The parser object, the statement dispatch and the grammar's shared helpers.
+#include "sql/parser.h"
+
+#include "sql/parser_impl.h"
+
+namespace quillon::sql {
+
+namespace {
+constexpr int kMaxNesting = 200;
+constexpr std::string_view kDual = "dual";
+}  // namespace
+
+std::optional<TableName> NameOf(const TableExpr& expr) {
+  if (expr.has_alias) return TableName{expr.alias, {}};
+  if (expr.kind == TableExprKind::kTable) return TableName{expr.name, expr.qualifier};
+  return std::nullopt;
+}
+
+struct Parser::Impl {
+  Grammar grammar;
+  Statement statement;
+  std::string error;
+};
+
+Parser::Parser() : impl_(new Impl) {}
+Parser::~Parser() { delete impl_; }
+
+std::string_view Parser::last_error() const { return impl_->error; }
+
+void Grammar::Reset(std::string_view sql) {
+  sql_ = sql;
+  pos_ = 0;
+  failed_ = false;
+  err_pos_ = 0;
+  err_msg_ = "";
+  tables_.clear();
+  names_.clear();
+  if (names_.capacity() < sql.size()) names_.reserve(sql.size());
+  kind_ = StatementKind::kOther;
+  create_table_named_ = false;
+  depth_ = 0;
+  in_routine_ = 0;
+  failed_subquery_.clear();
+  lex_ = Tokenize(sql, toks_);
+}
+
+const Statement* Parser::Parse(std::string_view sql) {
+  Grammar& g = impl_->grammar;
+  g.Reset(sql);
+  impl_->statement = Statement{};
+  impl_->error.clear();
+  if (!g.ParseStatement()) {
+    const Token& at = g.toks_[std::min(g.err_pos_, g.toks_.size() - 1)];
+    impl_->error = g.err_msg_;
+    impl_->error += " at offset ";
+    impl_->error += std::to_string(at.begin);
+    if (at.type == TokenType::kEnd) {
+      impl_->error += " (end of text)";
+    } else if (at.type == TokenType::kError) {
+      impl_->error += " (unclosed quote or comment, or a malformed literal)";
+    }
+    return nullptr;
+  }
+  impl_->statement.kind = g.kind_;
+  if (g.kind_ == StatementKind::kOther) {
+    g.tables_.clear();
+  } else if (g.kind_ == StatementKind::kSelect && g.tables_.empty()) {
+    TableExpr dual;
+    dual.name = kDual;
+    g.tables_.push_back(dual);
+  }
+  impl_->statement.tables = g.tables_;
+  return &impl_->statement;
+}
+
+bool Grammar::Fail(const char* msg) {
+  if (!failed_ || pos_ > err_pos_) {
+    failed_ = true;
+    err_pos_ = std::min(pos_, toks_.size() - 1);
+    err_msg_ = msg;
+  }
+  return false;
+}
+
+bool Grammar::Enter() {
+  if (++depth_ > kMaxNesting) return Fail("nesting too deep");
+  return true;
+}
+
+std::string_view Grammar::IdentName(const Token& t) {
+  std::string_view text = Text(t);
+  if (t.type != TokenType::kQuotedIdent) return text;
+  text = text.substr(1, text.size() - 2);
+  if (!(t.flags & kHasEscapes)) return text;
+  // The buffer holds at most the text's size, reserved up front, so views into it stay put.
+  if (names_.size() + text.size() > names_.capacity()) return text;
+  size_t start = names_.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    names_.push_back(text[i]);
+    if (text[i] == '`') ++i;
+  }
+  return std::string_view(names_).substr(start);
+}
+
+bool Grammar::IsIdent(size_t ahead) const {
+  const Token& t = T(ahead);
+  if (t.type == TokenType::kQuotedIdent) return true;
+  return t.type == TokenType::kWord &&
+         (t.keyword == Kw::kNone || ClassOf(t.keyword) != KeywordClass::kReserved);
+}
+
+bool Grammar::Ident() {
+  if (!IsIdent()) return Fail("expected an identifier");
+  ++pos_;
+  return true;
+}
+
+bool Grammar::AnyWord() {
+  if (!IsAnyWord()) return Fail("expected a name");
+  ++pos_;
+  return true;
+}
+
+bool Grammar::IdentOrText() {
+  if (IsType(TokenType::kString)) {
+    ++pos_;
+    return true;
+  }
+  return Ident();
+}
+
+bool Grammar::Number() {
+  switch (Ty()) {
+    case TokenType::kInteger:
+    case TokenType::kDecimal:
+    case TokenType::kFloat:
+    case TokenType::kHexNumber:
+    case TokenType::kBitNumber:
+      ++pos_;
+      return true;
+    default:
+      return Fail("expected a number");
+  }
+}
+
+bool Grammar::TextLiteral() {
+  if (!AccType(TokenType::kString)) return Fail("expected a string");
+  while (AccType(TokenType::kString)) {
+  }
+  return true;
+}
+
+bool Grammar::IdentList() {
+  do {
+    if (!Ident()) return false;
+  } while (AccType(TokenType::kComma));
+  return true;
+}
+
+bool Grammar::ParenIdentList() {
+  return ExpType(TokenType::kLParen) && IdentList() && ExpType(TokenType::kRParen);
+}
+
+bool Grammar::QualifiedIdent() {
+  if (!Ident()) return false;
+  if (AccType(TokenType::kDot)) return AnyWord();
+  return true;
+}
+
+bool Grammar::TableName(TableExpr* e) {
+  if (!IsIdent()) return Fail("expected a table name");
+  const Token& first = T();
+  ++pos_;
+  if (IsType(TokenType::kDot) && IsAnyWord(1)) {
+    const Token& second = T(1);
+    pos_ += 2;
+    if (e) {
+      e->qualifier = IdentName(first);
+      e->name = IdentName(second);
+    }
+    return true;
+  }
+  if (e) e->name = IdentName(first);
+  return true;
+}
+
+bool Grammar::TableNameList() {
+  do {
+    if (!TableName(nullptr)) return false;
+  } while (AccType(TokenType::kComma));
+  return true;
+}
+
+bool Grammar::ParseStatement() {
+  if (IsType(TokenType::kEnd)) {
+    if (lex_.saw_plain_comment) return true;
+    return Fail("empty statement");
+  }
+  if (IsType(TokenType::kSemicolon) && IsType(TokenType::kEnd, 1) && lex_.saw_plain_comment) {
+    return true;
+  }
+  bool ok = PlainStatement();
+  if (ok) {
+    AccType(TokenType::kSemicolon);
+    if (IsType(TokenType::kEnd)) return true;
+    failed_ = false;
+    Fail("text after the statement");
+  }
+  if (!create_table_named_) return false;
+  // A CREATE TABLE whose name was read counts when it fails at a real token before the
+  // ';' that ends the text.
+  TokenType at = toks_[err_pos_].type;
+  if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError) return false;
+  for (size_t i = err_pos_; i < toks_.size(); ++i) {
+    TokenType t = toks_[i].type;
+    if (t == TokenType::kError) return false;
+    if (t == TokenType::kEnd) break;
+    if (t == TokenType::kSemicolon) {
+      if (i + 1 < toks_.size() && toks_[i + 1].type == TokenType::kEnd) break;
+      return false;
+    }
+  }
+  for (size_t i = 0; i < err_pos_; ++i) {
+    if (toks_[i].type == TokenType::kSemicolon) return false;
+  }
+  kind_ = StatementKind::kOther;
+  tables_.clear();
+  return true;
+}
+
+bool Grammar::PlainStatement() {
+  if (!Enter()) return false;
+  bool ok = [&] {
+    const Token& t = T();
+    if (t.type == TokenType::kLParen) return QueryStatement();
+    if (t.type != TokenType::kWord) return Fail("expected a statement");
+    switch (t.keyword) {
+      case Kw::kSelect:
+      case Kw::kTable:
+      case Kw::kValues:
+        return QueryStatement();
+      case Kw::kWith:
+        return WithPrefixed();
+      case Kw::kInsert:
+        return Insert(false);
+      case Kw::kReplace:
+        return Insert(true);
+      case Kw::kUpdate:
+        return Update();
+      case Kw::kDelete:
+        return Delete();
+      case Kw::kBegin:
+        return Begin();
+      case Kw::kCommit:
+        return CommitOrRollback(false);
+      case Kw::kRollback:
+        return CommitOrRollback(true);
+      case Kw::kStart:
+        return StartStmt();
+      case Kw::kSavepoint:
+        return Savepoint();
+      case Kw::kRelease:
+        return Release();
+      case Kw::kXa:
+        return Xa();
+      case Kw::kLock:
+        return Lock();
+      case Kw::kUnlock:
+        return Unlock();
+      case Kw::kSet:
+        return Set();
+      case Kw::kCreate:
+        return Create();
+      case Kw::kAlter:
+        return Alter();
+      case Kw::kDrop:
+        return Drop();
+      case Kw::kTruncate:
+        return Truncate();
+      case Kw::kRename:
+        return Rename();
+      case Kw::kGrant:
+        return Grant();
+      case Kw::kRevoke:
+        return Revoke();
+      case Kw::kFlush:
+        return Flush();
+      case Kw::kAnalyze:
+      case Kw::kOptimize:
+      case Kw::kCheck:
+      case Kw::kRepair:
+      case Kw::kChecksum:
+        return TableMaintenance();
+      case Kw::kUse:
+        return Use();
+      case Kw::kDo:
+        return Do();
+      case Kw::kCall:
+        return Call();
+      case Kw::kPrepare:
+        return Prepare();
+      case Kw::kExecute:
+        return Execute();
+      case Kw::kDeallocate:
+        return Deallocate();
+      case Kw::kKill:
+        return Kill();
+      case Kw::kLoad:
+        return LoadData();
+      case Kw::kExplain:
+      case Kw::kDescribe:
+      case Kw::kDesc:
+        return Explain();
+      default:
+        return Fail("unknown statement");
+    }
+  }();
+  Leave();
+  return ok;
+}
+
+}  // namespace quillon::sql

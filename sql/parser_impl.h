@@ -1,0 +1,267 @@
+// Recursive-descent parser state shared by the grammar's translation units.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/keywords.h"
+#include "sql/lexer.h"
+#include "sql/parser.h"
+
+namespace quillon::sql {
+
+// Where a failed alternative must rewind to.
+struct ParseMark {
+  size_t pos;
+  size_t tables;
+  size_t names;
+};
+
+class Grammar {
+ public:
+  // Parses the tokens of `sql` as one statement; false on a syntax error.
+  bool ParseStatement();
+
+  void Reset(std::string_view sql);
+
+  std::string_view sql_;
+  std::vector<Token> toks_;
+  LexResult lex_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+  size_t err_pos_ = 0;
+  const char* err_msg_ = "";
+  std::vector<TableExpr> tables_;
+  std::string names_;
+  StatementKind kind_ = StatementKind::kOther;
+  bool param_markers_ = false;
+  // Set once CREATE TABLE has read its table name: the rest may then fail leniently.
+  bool create_table_named_ = false;
+
+ private:
+  // ---- token access ----
+  const Token& T(size_t ahead = 0) const {
+    size_t i = pos_ + ahead;
+    return i < toks_.size() ? toks_[i] : toks_.back();
+  }
+  TokenType Ty(size_t ahead = 0) const { return T(ahead).type; }
+  bool Is(Kw kw, size_t ahead = 0) const {
+    const Token& t = T(ahead);
+    return t.type == TokenType::kWord && t.keyword == kw;
+  }
+  bool IsType(TokenType type, size_t ahead = 0) const { return T(ahead).type == type; }
+  bool Acc(Kw kw) {
+    if (!Is(kw)) return false;
+    ++pos_;
+    return true;
+  }
+  bool AccType(TokenType type) {
+    if (!IsType(type)) return false;
+    ++pos_;
+    return true;
+  }
+  bool Exp(Kw kw) { return Acc(kw) || Fail("unexpected token"); }
+  bool ExpType(TokenType type) { return AccType(type) || Fail("unexpected token"); }
+  bool Fail(const char* msg);
+  ParseMark Mark() const { return {pos_, tables_.size(), names_.size()}; }
+  void Restore(const ParseMark& m) {
+    pos_ = m.pos;
+    tables_.resize(m.tables);
+    names_.resize(m.names);
+  }
+  std::string_view Text(const Token& t) const { return sql_.substr(t.begin, t.end - t.begin); }
+  std::string_view IdentName(const Token& t);
+
+  bool IsIdent(size_t ahead = 0) const;
+  bool Ident();
+  bool IdentOrText();  // an identifier or a string
+  bool IsAnyWord(size_t ahead = 0) const {
+    return Ty(ahead) == TokenType::kWord || Ty(ahead) == TokenType::kQuotedIdent;
+  }
+  bool AnyWord();  // any word, keywords included
+  bool IsInteger() const { return Ty() == TokenType::kInteger; }
+  bool Integer() { return AccType(TokenType::kInteger) || Fail("expected a number"); }
+  bool Number();
+  bool TextLiteral();  // one or more adjacent strings
+  bool EqOpt() { return AccType(TokenType::kEq) || AccType(TokenType::kAssign) || true; }
+  bool ParenIdentList();
+  bool IdentList();
+  bool QualifiedIdent();  // ident ['.' ident]
+  bool TableName(TableExpr* e);
+  bool TableNameList();
+  bool Enter();
+  void Leave() { --depth_; }
+  int depth_ = 0;
+  // Token positions where a subquery was tried and failed, so retries are not repeated.
+  std::vector<uint8_t> failed_subquery_;
+
+  // ---- expressions (grammar_expr.cpp) ----
+  bool Expr();
+  bool ExprXor();
+  bool ExprAnd();
+  bool ExprNot();
+  bool BoolIs();
+  bool BoolPrimary();
+  bool Predicate();
+  bool BitExpr(int min_prec);
+  bool Simple();
+  bool Primary();
+  bool ParenPrimary();
+  bool ColumnOrCall();
+  bool CallArgs(bool aliases);
+  bool ExprList();
+  bool ExprListInParens();
+  bool IntervalUnit();
+  bool TimestampUnit();
+  bool CastType();
+  bool CharsetSpec();
+  bool CharsetName();
+  bool SpecialFunction(bool* handled);
+  bool KeywordFunction(bool* handled);
+  bool AggregateOrWindow(bool* handled);
+  bool OverClause();
+  bool WindowSpec();
+  bool WindowFrameBound();
+  bool OrderList();
+  bool CaseExpr();
+  bool MatchAgainst();
+  bool Literal(bool* handled);
+  bool LimitValue();
+  bool IsCmpOp() const;
+  bool JsonOnEmptyOrError();
+  bool ExprOrDefault();
+
+  // ---- queries (grammar_query.cpp) ----
+ public:
+  struct QueryCtx {
+    std::vector<TableExpr>* out = nullptr;  // where the FROM list goes, when it matters
+    bool top = false;                       // the statement's own query: INTO allowed
+    bool simple = true;                     // a single SELECT, no UNION
+    bool into_seen = false;
+  };
+
+ private:
+  bool QueryExpr(QueryCtx& ctx);
+  bool QueryBody(QueryCtx& ctx);
+  bool QueryOperand(QueryCtx& ctx);
+  bool QuerySpec(QueryCtx& ctx);
+  bool QueryParens(QueryCtx& ctx);
+  bool Subquery();
+  bool StartsQuery(size_t ahead = 0) const;
+  bool StartsParenQuery() const;
+  bool WithClause();
+  bool OrderByLimit();
+  bool Limit(bool offset_allowed);
+  bool LockingClauses();
+  bool IntoClause();
+  bool SelectList();
+  bool SelectItem();
+  bool Alias(bool required);
+  bool FromClause(QueryCtx& ctx);
+  bool TableRefList(std::vector<TableExpr>* out);
+  bool TableRef(TableExpr* e);
+  bool TableFactor(TableExpr* e);
+  bool JoinCondition(bool required);
+  bool IndexHints();
+  bool PartitionNames();
+  bool JsonTable();
+  bool JsonTableColumns();
+  bool QueryStatement();
+  bool ValuesRows(bool row_keyword);
+  bool FieldsLinesOptions();
+
+  // ---- data changes (grammar_dml.cpp) ----
+  bool Insert(bool replace);
+  bool Update();
+  bool Delete();
+  bool AssignList();
+  bool Assignment();
+  bool WithPrefixed();
+
+  // ---- other statements (grammar_other.cpp) ----
+  bool Begin();
+  bool CommitOrRollback(bool rollback);
+  bool StartStmt();
+  bool Savepoint();
+  bool Release();
+  bool Xa();
+  bool Xid();
+  bool Lock();
+  bool Unlock();
+  bool Set();
+  bool SetItem(int* scope);
+  bool SetTransaction();
+  bool SetValue();
+  bool User();
+  bool UserList();
+  bool RoleList();
+  bool Use();
+  bool Do();
+  bool Call();
+  bool Prepare();
+  bool Execute();
+  bool Deallocate();
+  bool Kill();
+  bool LoadData();
+  bool Flush();
+  bool TableMaintenance();
+  bool Grant();
+  bool Revoke();
+  bool PrivilegeList(bool* roles_only);
+  bool PrivilegeLevel();
+  bool Explain();
+
+  // ---- DDL (grammar_ddl.cpp) ----
+  bool Create();
+  bool Alter();
+  bool Drop();
+  bool Truncate();
+  bool Rename();
+  bool CreateTable();
+  bool TableElement();
+  bool ColumnDefinition();
+  bool DataType();
+  bool ColumnAttributes();
+  bool References();
+  bool KeyPartList();
+  bool IndexOptions();
+  bool ConstraintDef(bool* handled);
+  bool TableOptions(bool commas);
+  bool TableOption(bool* handled);
+  bool PartitionBy();
+  bool PartitionDefinition();
+  bool PartitionOptions();
+  bool AlterTable();
+  bool AlterItem();
+  bool AlterDatabase();
+  bool DatabaseOptions();
+  bool CreateDatabase();
+  bool CreateIndex();
+  bool CreateView(bool or_replace);
+  bool ViewTail();
+  bool CreateUser();
+  bool AlterUser();
+  bool AuthOptions();
+  bool AccountOptions();
+  bool CreateRoutine(bool function);
+  bool CreateTrigger();
+  bool CreateEvent();
+  bool AlterEvent();
+  bool RoutineCharacteristics(bool alter);
+  bool Definer();
+  bool ViewPrefix(bool* or_replace);
+
+  // ---- stored program bodies (grammar_routine.cpp) ----
+  bool RoutineBody();
+  bool ProcStatement();
+  bool ProcStatements(Kw end1, Kw end2, Kw end3);
+  bool Compound();
+  bool Declare();
+  bool DiagnosticsStmt();
+  bool SignalStmt(bool resignal);
+  bool PlainStatement();
+  int in_routine_ = 0;
+};
+
+}  // namespace quillon::sql
