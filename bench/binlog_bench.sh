@@ -6,7 +6,8 @@
 #   MODES    compression modes to run, blank-separated (default "low-memory balanced high-compression")
 # A private MariaDB server (unix socket only, own data directory in a temp folder) writes the
 # binlogs under a sysbench OLTP write workload; everything is removed at the end, except that with
-# KEEP_BINLOGS=DIR the two binlogs are kept as DIR/row.000001 and DIR/statement.000001. For each binlog
+# KEEP_BINLOGS=DIR the two binlogs are kept as DIR/row.000001 and DIR/statement.000001, and a later
+# run with the same DIR measures them again instead of writing new ones. For each binlog
 # and mode it prints the wall time of `QUILLON_BINARY add` as a ratio to `cat FILE > /dev/null` and
 # to `mariadb-binlog FILE > /dev/null` on the same, cached file, and the peak RSS of quillon.
 set -euo pipefail
@@ -37,55 +38,67 @@ bench_cleanup() {
   mariadb_server_cleanup
 }
 
-mariadb_server_init
-trap bench_cleanup EXIT
-mariadb_server_start --binlog-format=ROW --binlog-annotate-row-events=ON --max-binlog-size=1073741824 \
-  --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=0 --sync-binlog=0 --max-connections=64
+generate_binlogs() {
+  mariadb_server_init
+  trap bench_cleanup EXIT
+  mariadb_server_start --binlog-format=ROW --binlog-annotate-row-events=ON --max-binlog-size=1073741824 \
+    --innodb-buffer-pool-size=512M --innodb-flush-log-at-trx-commit=0 --sync-binlog=0 --max-connections=64
 
-SYSBENCH_ARGS=(--db-driver=mysql --mysql-socket="$SERVER_SOCK" --mysql-user=root --mysql-db=sbtest
-  --tables=4 --table-size=100000 --threads=4)
+  SYSBENCH_ARGS=(--db-driver=mysql --mysql-socket="$SERVER_SOCK" --mysql-user=root --mysql-db=sbtest
+    --tables=4 --table-size=100000 --threads=4)
 
-current_binlog() { echo "$SERVER_DATA/$(basename "$(tail -n 1 "$SERVER_DATA/binlog.index")")"; }
+  current_binlog() { echo "$SERVER_DATA/$(basename "$(tail -n 1 "$SERVER_DATA/binlog.index")")"; }
 
-# Runs the write workload in binlog format $1 until the current binlog reaches TARGET_BYTES;
-# sets BINLOG_FILE to the path of that binlog, closed by a rotation.
-make_binlog() {
-  local format=$1
-  echo "SET GLOBAL binlog_format = '$format'; FLUSH BINARY LOGS;" | mariadb_client
-  local file
-  file=$(current_binlog)
-  sysbench oltp_write_only "${SYSBENCH_ARGS[@]}" --time=0 --events=0 run >"$SERVER_TMP/sysbench-$format.log" 2>&1 &
-  SYSBENCH_PID=$!
-  while [ "$(stat -c %s "$file")" -lt "$TARGET_BYTES" ]; do
-    if ! kill -0 "$SYSBENCH_PID" 2>/dev/null; then
-      cat "$SERVER_TMP/sysbench-$format.log" >&2
-      return 1
-    fi
-    sleep 0.2
-  done
-  kill "$SYSBENCH_PID" 2>/dev/null || true
-  wait "$SYSBENCH_PID" 2>/dev/null || true
-  SYSBENCH_PID=""
-  echo "FLUSH BINARY LOGS;" | mariadb_client
-  BINLOG_FILE=$file
+  # Runs the write workload in binlog format $1 until the current binlog reaches TARGET_BYTES;
+  # sets BINLOG_FILE to the path of that binlog, closed by a rotation.
+  make_binlog() {
+    local format=$1
+    echo "SET GLOBAL binlog_format = '$format'; FLUSH BINARY LOGS;" | mariadb_client
+    local file
+    file=$(current_binlog)
+    sysbench oltp_write_only "${SYSBENCH_ARGS[@]}" --time=0 --events=0 run >"$SERVER_TMP/sysbench-$format.log" 2>&1 &
+    SYSBENCH_PID=$!
+    while [ "$(stat -c %s "$file")" -lt "$TARGET_BYTES" ]; do
+      if ! kill -0 "$SYSBENCH_PID" 2>/dev/null; then
+        cat "$SERVER_TMP/sysbench-$format.log" >&2
+        return 1
+      fi
+      sleep 0.2
+    done
+    kill "$SYSBENCH_PID" 2>/dev/null || true
+    wait "$SYSBENCH_PID" 2>/dev/null || true
+    SYSBENCH_PID=""
+    echo "FLUSH BINARY LOGS;" | mariadb_client
+    BINLOG_FILE=$file
+  }
+
+  echo "preparing sysbench tables" >&2
+  echo "CREATE DATABASE sbtest;" | mariadb_client
+  sysbench oltp_write_only "${SYSBENCH_ARGS[@]}" prepare >"$SERVER_TMP/sysbench-prepare.log" 2>&1
+  echo "writing a ${SIZE_MB} MB ROW binlog" >&2
+  make_binlog ROW
+  ROW_FILE=$BINLOG_FILE
+  echo "writing a ${SIZE_MB} MB STATEMENT binlog" >&2
+  make_binlog STATEMENT
+  STATEMENT_FILE=$BINLOG_FILE
+  mariadb_server_stop
+  if [ -n "${KEEP_BINLOGS:-}" ]; then
+    mkdir -p "$KEEP_BINLOGS"
+    cp "$ROW_FILE" "$KEEP_BINLOGS/row.000001"
+    cp "$STATEMENT_FILE" "$KEEP_BINLOGS/statement.000001"
+    ROW_FILE=$KEEP_BINLOGS/row.000001
+    STATEMENT_FILE=$KEEP_BINLOGS/statement.000001
+  fi
 }
 
-echo "preparing sysbench tables" >&2
-echo "CREATE DATABASE sbtest;" | mariadb_client
-sysbench oltp_write_only "${SYSBENCH_ARGS[@]}" prepare >"$SERVER_TMP/sysbench-prepare.log" 2>&1
-echo "writing a ${SIZE_MB} MB ROW binlog" >&2
-make_binlog ROW
-ROW_FILE=$BINLOG_FILE
-echo "writing a ${SIZE_MB} MB STATEMENT binlog" >&2
-make_binlog STATEMENT
-STATEMENT_FILE=$BINLOG_FILE
-mariadb_server_stop
-if [ -n "${KEEP_BINLOGS:-}" ]; then
-  mkdir -p "$KEEP_BINLOGS"
-  cp "$ROW_FILE" "$KEEP_BINLOGS/row.000001"
-  cp "$STATEMENT_FILE" "$KEEP_BINLOGS/statement.000001"
+if [ -n "${KEEP_BINLOGS:-}" ] && [ -f "$KEEP_BINLOGS/row.000001" ] && [ -f "$KEEP_BINLOGS/statement.000001" ]; then
+  echo "measuring the binlogs kept in $KEEP_BINLOGS" >&2
   ROW_FILE=$KEEP_BINLOGS/row.000001
   STATEMENT_FILE=$KEEP_BINLOGS/statement.000001
+  SERVER_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quillon-bench.XXXXXX")
+  trap 'rm -rf "$SERVER_TMP"' EXIT
+else
+  generate_binlogs
 fi
 
 # Wall time in seconds of the command given as arguments, its output discarded.
