@@ -60,7 +60,9 @@ struct Event {
   // kAnnotateRows: `query` is the whole body.
   std::string_view schema;
   std::string_view query;
-  // kTableMap: the mapped table. kRows: `table_id` and `rows_flags` of the rows event.
+  // kTableMap: the mapped table. kRows: `table_id` and `rows_flags` of the rows event (types
+  // 23-25, 30-32 and 166-171; `database` and `table` stay empty). A compressed rows event's
+  // row data is decompressed to check it, not handed on.
   uint64_t table_id = 0;
   std::string_view database;
   std::string_view table;
@@ -77,7 +79,8 @@ std::string_view EventTypeName(uint8_t type);
 
 class Reader {
  public:
-  // Reads files through a buffer of 4 MiB; events larger than the buffer grow it.
+  // Reads files through a buffer of 4 MiB (less for a smaller file); an event larger than the
+  // buffer grows it. The buffers are kept for the next parse.
   Reader();
   // Reads files through a buffer of `buffer_size` bytes (at least 19).
   explicit Reader(size_t buffer_size);
@@ -87,7 +90,11 @@ class Reader {
 
   // Reads the binlog at `path` from its first byte to its end, calling `handler` once per
   // event, in file order. The file is opened read-only and closed whatever the outcome.
-  // The first error (of the file, of the format, or of the handler) ends the parse.
+  // The first error (of the file, of the format, or of the handler) ends the parse. A file that
+  // ends at an event boundary or inside a trailing event header ends it normally; an event cut
+  // inside its body, an event before the first Format Description event, a body that cannot be
+  // decoded, a rows event whose table id no Table Map event since the last statement end has
+  // mapped, and a Start Encryption event are errors.
   Status Parse(const std::string& path, const EventHandler& handler);
 
   // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for
