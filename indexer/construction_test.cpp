@@ -118,24 +118,9 @@ TEST(ConstructionTest, TableWithoutBinlogColumnFailsDeleteAndClosesDatabase) {
 
 TEST(ConstructionTest, DatabaseHeldByAnotherProcessFailsAtOpen) {
   TempDir dir;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    auto db = db::Database::Open(dir.Join("index.db"));
-    char c = db.ok() ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    pause();
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  testing::DatabaseHolder holder(dir.Join("index.db"));
+  ASSERT_TRUE(holder.holding());
   auto ix = NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", "balanced");
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   ASSERT_FALSE(ix.ok());
   EXPECT_EQ(ix.error().action(), "failed to open database");
   EXPECT_NE(ix.error().message().find("Conflicting lock"), std::string::npos) << ix.error().message();

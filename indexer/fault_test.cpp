@@ -77,21 +77,12 @@ TEST(FaultTest, SecondAddOnAHeldDatabaseChangesNothing) {
   WriteBinlog(dir.Join("binlog.000001"), 10);
   ASSERT_EQ(RunToEnd({"add", dir.path(), dir.Join("binlog.000001"), "index.db"}, dir.Join("out")), 0);
   const std::string parquet = ReadFileToString(dir.Join("queries_binlog.000001.parquet"));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    auto db = db::Database::Open(dir.Join("index.db"));
-    char c = db.ok() ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
-    pause();
-    _exit(0);
+  int status = 0;
+  {
+    testing::DatabaseHolder holder(dir.Join("index.db"));
+    ASSERT_TRUE(holder.holding());
+    status = RunToEnd({"add", dir.path(), dir.Join("binlog.000001"), "index.db"}, dir.Join("out2"));
   }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  int status = RunToEnd({"add", dir.path(), dir.Join("binlog.000001"), "index.db"}, dir.Join("out2"));
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::string out = ReadFileToString(dir.Join("out2"));
   EXPECT_NE(out.find("\nfailed to open database: IO Error: Could not set lock on file"), std::string::npos) << out;

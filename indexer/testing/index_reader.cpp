@@ -2,6 +2,9 @@
 #include "indexer/testing/index_reader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "db/duckdb.h"
 
@@ -84,6 +87,29 @@ int64_t QueryInt(const std::string& dbPath, const std::string& sql) {
   auto v = db->QueryInt(sql);
   EXPECT_TRUE(v.ok()) << v.error().message();
   return v.ok() ? *v : -1;
+}
+
+DatabaseHolder::DatabaseHolder(const std::string& dbPath) {
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  child_ = fork();
+  if (child_ == 0) {
+    auto db = db::Database::Open(dbPath);
+    char c = db.ok() ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  holding_ = child_ > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+  close(ready[0]);
+  close(ready[1]);
+}
+
+DatabaseHolder::~DatabaseHolder() {
+  if (child_ <= 0) return;
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
 }
 
 binlog::Event QueryEvent(std::string_view sql, std::string_view schema, uint32_t timestamp, uint32_t size) {

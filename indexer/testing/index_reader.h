@@ -41,6 +41,21 @@ std::vector<StatementRow> ReadStatements(const std::string& parquetPath);
 // Runs a query returning one integer (for counts) on a database file opened read-only.
 int64_t QueryInt(const std::string& dbPath, const std::string& sql);
 
+// Keeps a database file open in a child process, holding DuckDB's lock on it, until destroyed.
+class DatabaseHolder {
+ public:
+  explicit DatabaseHolder(const std::string& dbPath);
+  DatabaseHolder(const DatabaseHolder&) = delete;
+  DatabaseHolder& operator=(const DatabaseHolder&) = delete;
+  ~DatabaseHolder();
+  // Whether the child opened the database.
+  bool holding() const { return holding_; }
+
+ private:
+  int child_ = -1;
+  bool holding_ = false;
+};
+
 // Builds in-memory events for driving the intake directly.
 binlog::Event QueryEvent(std::string_view sql, std::string_view schema = "", uint32_t timestamp = 1,
                          uint32_t size = 100);
