@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillon::sql {
 namespace {
 
@@ -55,7 +59,8 @@ class Lexer {
   unsigned char At(size_t k) const { return k < n_ ? s_[k] : 0; }
   bool Has(size_t k) const { return k < n_; }
 
-  void Emit(TokenType type, size_t begin, size_t end, uint8_t flags = 0, Kw kw = Kw::kNone) {
+  void Emit(TokenType type, size_t begin, size_t end, uint8_t flags = 0,
+                                   Kw kw = Kw::kNone) {
     Token t;
     t.type = type;
     t.flags = flags;
@@ -169,11 +174,31 @@ class Lexer {
     return from;
   }
 
+  // The first index at or after `k` holding `a` or `b`; n_ when there is none. Quoted texts
+  // make up most of the bytes of data-heavy statements, so this runs 16 bytes at a time.
+  size_t FindEither(size_t k, unsigned char a, unsigned char b) const {
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    while (k + 16 <= n_) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_ + k));
+      int mask = _mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)));
+      if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      k += 16;
+    }
+#endif
+    while (k < n_ && s_[k] != a && s_[k] != b) ++k;
+    return k;
+  }
+
   // Scans a quoted text from the opening quote at `at`; returns the index past the closing
   // quote, or n_ + 1 when it is never closed.
   size_t ScanQuoted(size_t at, unsigned char quote, bool backslash_escapes, bool* doubled) const {
     size_t k = at + 1;
     while (k < n_) {
+      k = FindEither(k, quote, backslash_escapes ? '\\' : quote);
+      if (k >= n_) break;
       unsigned char c = s_[k];
       if (c == quote) {
         if (k + 1 < n_ && s_[k + 1] == quote) {
