@@ -17,6 +17,31 @@ bool IsIntegerTypeKeyword(Kw kw) {
 
 }  // namespace
 
+// ALGORITHM [=] and LOCK [=] of ALTER TABLE, CREATE INDEX and DROP INDEX: the parser itself
+// rejects a value it does not know.
+bool Grammar::AlgorithmOrLock() {
+  bool algorithm = Acc(Kw::kAlgorithm);
+  if (!algorithm && !Exp(Kw::kLock)) return false;
+  EqOpt();
+  if (Acc(Kw::kDefault)) return true;
+  if (!IsIdent()) return Fail("expected a value");
+  std::string_view value = Text(T());
+  auto same = [&](std::string_view word) {
+    if (value.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      char c = value[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  bool known = algorithm ? (same("INSTANT") || same("INPLACE") || same("COPY"))
+                         : (same("NONE") || same("SHARED") || same("EXCLUSIVE"));
+  if (!known) return Fail(algorithm ? "unknown ALGORITHM" : "unknown LOCK type");
+  ++pos_;
+  return true;
+}
+
 bool Grammar::Definer() {
   if (!Acc(Kw::kDefiner)) return true;
   return ExpType(TokenType::kEq) && User();
@@ -802,11 +827,7 @@ bool Grammar::AlterItem() {
     } while (AccType(TokenType::kComma));
     return true;
   }
-  if (Acc(Kw::kAlgorithm) || Acc(Kw::kLock)) {
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return Ident();
-  }
+  if (Is(Kw::kAlgorithm) || Is(Kw::kLock)) return AlgorithmOrLock();
   if ((Is(Kw::kWith) || Is(Kw::kWithout)) && Is(Kw::kValidation, 1)) {
     pos_ += 2;
     return true;
@@ -918,9 +939,8 @@ bool Grammar::CreateIndex() {
     if (!Acc(Kw::kBtree) && !Acc(Kw::kHash) && !Exp(Kw::kRtree)) return false;
   }
   if (!Exp(Kw::kOn) || !TableName(nullptr) || !KeyPartList() || !IndexOptions()) return false;
-  while (Acc(Kw::kAlgorithm) || Acc(Kw::kLock)) {
-    EqOpt();
-    if (!Acc(Kw::kDefault) && !Ident()) return false;
+  while (Is(Kw::kAlgorithm) || Is(Kw::kLock)) {
+    if (!AlgorithmOrLock()) return false;
   }
   return true;
 }
@@ -1188,9 +1208,8 @@ bool Grammar::Drop() {
   if (Acc(Kw::kDatabase) || Acc(Kw::kSchema)) return if_exists() && Ident();
   if (Acc(Kw::kIndex)) {
     if (!Ident() || !Exp(Kw::kOn) || !TableName(nullptr)) return false;
-    while (Acc(Kw::kAlgorithm) || Acc(Kw::kLock)) {
-      EqOpt();
-      if (!Acc(Kw::kDefault) && !Ident()) return false;
+    while (Is(Kw::kAlgorithm) || Is(Kw::kLock)) {
+      if (!AlgorithmOrLock()) return false;
     }
     return true;
   }

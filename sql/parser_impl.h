@@ -250,6 +250,7 @@ class Grammar {
   bool AlterEvent();
   bool RoutineCharacteristics(bool alter);
   bool Definer();
+  bool AlgorithmOrLock();
   bool ViewPrefix(bool* or_replace);
 
   // ---- stored program bodies (grammar_routine.cpp) ----

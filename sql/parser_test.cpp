@@ -191,6 +191,8 @@ TEST(ParserTest, RejectsWhatMysql80Rejects) {
       {"LOCK TABLES t WRITE CONCURRENT", "FAIL"},
       {"SELECT * FROM t FOR UPDATE WAIT 5", "FAIL"},
       {"ALTER IGNORE TABLE t ADD a INT", "FAIL"},
+      {"ALTER TABLE t ADD a INT, ALGORITHM=NOCOPY", "FAIL"},
+      {"ALTER TABLE t ADD a INT, LOCK=DEFAULT, ALGORITHM=instant", "OTHER"},
       {"SELECT\f1", "FAIL"},
   });
 }
