@@ -112,7 +112,7 @@ wall_time() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-printf '%-9s %10s %-16s %9s %9s %9s %9s %13s %11s\n' format "size(MB)" mode "cat(s)" "mdb(s)" "quillon(s)" "x cat" "x mariadb-binlog" "peak RSS(MB)"
+printf '%-9s %8s %-16s %8s %8s %10s %8s %16s %12s\n' format "size(MB)" mode "cat(s)" "mdb(s)" "quillon(s)" "x cat" "x mariadb-binlog" "peak RSS(MB)"
 for entry in "ROW:$ROW_FILE" "STATEMENT:$STATEMENT_FILE"; do
   format=${entry%%:*}
   file=${entry#*:}
@@ -134,7 +134,7 @@ for entry in "ROW:$ROW_FILE" "STATEMENT:$STATEMENT_FILE"; do
     elapsed=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$SERVER_TMP/time.txt" |
       awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
     rss_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$SERVER_TMP/time.txt")
-    printf '%-9s %10s %-16s %9.2f %9.2f %9.2f %9s %13s %11d\n' "$format" "$size_mb" "$mode" "$cat_s" "$mdb_s" \
+    printf '%-9s %8s %-16s %8.2f %8.2f %10.2f %8s %16s %12d\n' "$format" "$size_mb" "$mode" "$cat_s" "$mdb_s" \
       "$elapsed" "$(ratio "$elapsed" "$cat_s")" "$(ratio "$elapsed" "$mdb_s")" $((rss_kb / 1024))
     rm -rf "$base"
   done

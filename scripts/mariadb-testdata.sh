@@ -57,7 +57,7 @@ for name in "${ORDER[@]}"; do
   # The newest file of the index is the one this run wrote.
   last=$(tail -n 1 "$SERVER_DATA/binlog.index")
   cp "$SERVER_DATA/$(basename "$last")" "$OUTDIR/$name.000001"
-  mariadb-binlog --no-defaults --base64-output=decode-rows -vv "$OUTDIR/$name.000001" \
+  TZ=UTC mariadb-binlog --no-defaults --base64-output=decode-rows -vv "$OUTDIR/$name.000001" \
     >"$OUTDIR/$name.000001.txt" 2>&1 || true
   echo "wrote $OUTDIR/$name.000001 ($(stat -c %s "$OUTDIR/$name.000001") bytes)"
 done
