@@ -96,7 +96,7 @@ bool Grammar::Create() {
       return RoleList();
     }
     if (Is(Kw::kAggregate) || (Is(Kw::kFunction) && IsIdent(1) && Is(Kw::kReturns, 2)) ||
-        (Is(Kw::kFunction) && Is(Kw::kIf, 1) && Is(Kw::kReturns, 6))) {
+        (Is(Kw::kFunction) && Is(Kw::kIf, 1) && Is(Kw::kReturns, 5))) {
       Acc(Kw::kAggregate);
       if (!Exp(Kw::kFunction)) return false;
       if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;

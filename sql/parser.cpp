@@ -6,7 +6,7 @@
 namespace quillon::sql {
 
 namespace {
-constexpr int kMaxNesting = 200;
+constexpr int kMaxNesting = 1000;
 constexpr std::string_view kDual = "dual";
 }  // namespace
 
