@@ -113,6 +113,7 @@ wall_time() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 printf '%-9s %8s %-16s %8s %8s %10s %8s %16s %12s\n' format "size(MB)" mode "cat(s)" "mdb(s)" "quillon(s)" "x cat" "x mariadb-binlog" "peak RSS(MB)"
+failures=0
 for entry in "ROW:$ROW_FILE" "STATEMENT:$STATEMENT_FILE"; do
   format=${entry%%:*}
   file=${entry#*:}
@@ -124,12 +125,15 @@ for entry in "ROW:$ROW_FILE" "STATEMENT:$STATEMENT_FILE"; do
     base=$SERVER_TMP/base-$mode
     rm -rf "$base"
     mkdir -p "$base"
-    /usr/bin/time -v -o "$SERVER_TMP/time.txt" "$QUILLON" add "$base" "$file" idx.duckdb "$mode" \
-      >"$SERVER_TMP/quillon.log" 2>&1 || {
-      echo "quillon add failed for $format / $mode:" >&2
-      cat "$SERVER_TMP/quillon.log" >&2
-      exit 1
-    }
+    if ! /usr/bin/time -v -o "$SERVER_TMP/time.txt" "$QUILLON" add "$base" "$file" idx.duckdb "$mode" \
+      >"$SERVER_TMP/quillon.log" 2>&1; then
+      # A failed run is reported in the table and the other modes still run.
+      printf '%-9s %8s %-16s %8.2f %8.2f   failed: %s\n' "$format" "$size_mb" "$mode" "$cat_s" "$mdb_s" \
+        "$(grep -v '^\[WARN\]' "$SERVER_TMP/quillon.log" | tail -n 1)"
+      rm -rf "$base"
+      failures=$((failures + 1))
+      continue
+    fi
     # "Elapsed (wall clock) time (h:mm:ss or m:ss): 0:12.34"
     elapsed=$(sed -n 's/.*Elapsed (wall clock) time.*: //p' "$SERVER_TMP/time.txt" |
       awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
@@ -139,3 +143,4 @@ for entry in "ROW:$ROW_FILE" "STATEMENT:$STATEMENT_FILE"; do
     rm -rf "$base"
   done
 done
+[ "$failures" -eq 0 ]
