@@ -35,7 +35,6 @@ void Grammar::Reset(std::string_view sql) {
   err_msg_ = "";
   tables_.clear();
   names_.clear();
-  if (names_.capacity() < sql.size()) names_.reserve(sql.size());
   kind_ = StatementKind::kOther;
   create_table_named_ = false;
   depth_ = 0;
@@ -92,7 +91,9 @@ std::string_view Grammar::IdentName(const Token& t) {
   if (t.type != TokenType::kQuotedIdent) return text;
   text = text.substr(1, text.size() - 2);
   if (!(t.flags & kHasEscapes)) return text;
-  // The buffer holds at most the text's size, reserved up front, so views into it stay put.
+  // Unquoted names never add up to more than the text, so one reservation at the first
+  // write keeps every view into the buffer valid until the next parse.
+  if (names_.empty() && names_.capacity() < sql_.size()) names_.reserve(sql_.size());
   if (names_.size() + text.size() > names_.capacity()) return text;
   size_t start = names_.size();
   for (size_t i = 0; i < text.size(); ++i) {

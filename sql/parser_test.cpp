@@ -75,6 +75,7 @@ TEST(ParserTest, StatementKindsAndTables) {
       {"INSERT INTO db2.t1 (a) SELECT a FROM t2", "INSERT db2.t1"},
       {"INSERT t SET a = 1", "INSERT t"},
       {"REPLACE INTO t VALUES (1)", "OTHER"},
+      {"/* c */ INSERT INTO t VALUES (1)", "INSERT t"},
       {"UPDATE db2.t AS x SET a = 1", "UPDATE db2.t@x"},
       {"UPDATE MyTab SET a = 1", "UPDATE MyTab"},
       {"UPDATE t1, t2 SET t1.a = t2.a WHERE t1.id = t2.id", "UPDATE t1 t2"},
@@ -459,6 +460,12 @@ TEST(ParserTest, ResultsOfOneParseDoNotLeakIntoTheNext) {
   EXPECT_EQ(stmt->tables[0].name, "x`y");
   EXPECT_EQ(parser.Parse("SELECT FROM"), nullptr);
   EXPECT_FALSE(parser.last_error().empty());
+  stmt = parser.Parse("SELECT * FROM `a``b`, `c``d` AS `e``f`");
+  ASSERT_NE(stmt, nullptr);
+  ASSERT_EQ(stmt->tables.size(), 2u);
+  EXPECT_EQ(stmt->tables[0].name, "a`b");
+  EXPECT_EQ(stmt->tables[1].name, "c`d");
+  EXPECT_EQ(stmt->tables[1].alias, "e`f");
   stmt = parser.Parse("BEGIN");
   ASSERT_NE(stmt, nullptr);
   EXPECT_TRUE(stmt->tables.empty());
