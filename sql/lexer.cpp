@@ -37,6 +37,8 @@ class Lexer {
 
   LexResult Run() {
     tokens_.clear();
+    // Untouched reserved pages cost no memory, and a token rarely covers fewer than 3 bytes.
+    tokens_.reserve(n_ / 3 + 16);
     if (n_ >= std::numeric_limits<uint32_t>::max()) {
       Emit(TokenType::kError, 0, 0);
       return result_;
@@ -59,7 +61,7 @@ class Lexer {
   unsigned char At(size_t k) const { return k < n_ ? s_[k] : 0; }
   bool Has(size_t k) const { return k < n_; }
 
-  void Emit(TokenType type, size_t begin, size_t end, uint8_t flags = 0,
+  [[gnu::always_inline]] void Emit(TokenType type, size_t begin, size_t end, uint8_t flags = 0,
                                    Kw kw = Kw::kNone) {
     Token t;
     t.type = type;
@@ -394,8 +396,8 @@ class Lexer {
   // Records that an identifier ends here, so a '.' right after it qualifies it.
   void MarkQualifier() { qualifier_end_ = i_; }
 
-  bool Single(TokenType type) { return Fixed(type, 1); }
-  bool Fixed(TokenType type, size_t len) {
+  [[gnu::always_inline]] bool Single(TokenType type) { return Fixed(type, 1); }
+  [[gnu::always_inline]] bool Fixed(TokenType type, size_t len) {
     Emit(type, i_, i_ + len);
     i_ += len;
     return true;
