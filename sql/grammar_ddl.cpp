@@ -47,8 +47,7 @@ bool Grammar::Definer() {
   return ExpType(TokenType::kEq) && User();
 }
 
-bool Grammar::ViewPrefix(bool* or_replace) {
-  (void)or_replace;
+bool Grammar::ViewPrefix() {
   if (Acc(Kw::kAlgorithm)) {
     if (!ExpType(TokenType::kEq)) return false;
     if (!Acc(Kw::kUndefined) && !Acc(Kw::kMerge) && !Exp(Kw::kTemptable)) return false;
@@ -80,8 +79,7 @@ bool Grammar::Create() {
   bool ok = [&] {
     if (Is(Kw::kOr) && Is(Kw::kReplace, 1)) {
       pos_ += 2;
-      bool unused;
-      return ViewPrefix(&unused) && ViewTail();
+      return ViewPrefix() && ViewTail();
     }
     if (Is(Kw::kTemporary) || Is(Kw::kTable)) return CreateTable();
     if (Is(Kw::kDatabase) || Is(Kw::kSchema)) return CreateDatabase();
@@ -108,10 +106,9 @@ bool Grammar::Create() {
       return Exp(Kw::kSoname) && TextLiteral();
     }
     bool view_only = Is(Kw::kAlgorithm) || (Is(Kw::kSql) && Is(Kw::kSecurity, 1));
-    bool unused;
-    if (view_only) return ViewPrefix(&unused) && ViewTail();
+    if (view_only) return ViewPrefix() && ViewTail();
     if (!Definer()) return false;
-    if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix(&unused) && ViewTail();
+    if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix() && ViewTail();
     if (Is(Kw::kView)) return ViewTail();
     if (Acc(Kw::kProcedure)) return CreateRoutine(false);
     if (Acc(Kw::kFunction)) return CreateRoutine(true);
@@ -1177,12 +1174,11 @@ bool Grammar::Alter() {
     if (Acc(Kw::kProcedure) || Acc(Kw::kFunction)) {
       return QualifiedIdent() && RoutineCharacteristics(true);
     }
-    bool unused;
     if (Is(Kw::kAlgorithm) || (Is(Kw::kSql) && Is(Kw::kSecurity, 1))) {
-      return ViewPrefix(&unused) && ViewTail();
+      return ViewPrefix() && ViewTail();
     }
     if (!Definer()) return false;
-    if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix(&unused) && ViewTail();
+    if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix() && ViewTail();
     if (Is(Kw::kView)) return ViewTail();
     if (Acc(Kw::kEvent)) return AlterEvent();
     return Fail("unknown ALTER statement");

@@ -155,8 +155,7 @@ bool Grammar::SetValue() {
   return Expr();
 }
 
-bool Grammar::SetItem(int* scope) {
-  (void)scope;
+bool Grammar::SetItem() {
   if (Acc(Kw::kNames)) {
     if (Acc(Kw::kDefault)) return true;
     if (!CharsetName()) return false;
@@ -240,9 +239,8 @@ bool Grammar::Set() {
     }
     return true;
   }
-  int scope = 0;
   do {
-    if (!SetItem(&scope)) return false;
+    if (!SetItem()) return false;
   } while (AccType(TokenType::kComma));
   return true;
 }
@@ -446,8 +444,9 @@ bool Grammar::PrivilegeList(bool* roles_only) {
           ++pos_;
           if (Acc(Kw::kTemporary)) {
             if (!Exp(Kw::kTables)) return false;
-          } else if (!(Acc(Kw::kView) || Acc(Kw::kRoutine) || Acc(Kw::kUser) ||
-                       Acc(Kw::kTablespace) || Acc(Kw::kRole))) {
+          } else if (!Acc(Kw::kView) && !Acc(Kw::kRoutine) && !Acc(Kw::kUser) &&
+                     !Acc(Kw::kTablespace)) {
+            Acc(Kw::kRole);
           }
           break;
         case Kw::kDrop:

@@ -118,7 +118,6 @@ class Grammar {
   bool CharsetSpec();
   bool CharsetName();
   bool SpecialFunction(bool* handled);
-  bool KeywordFunction(bool* handled);
   bool AggregateOrWindow(bool* handled);
   bool OverClause();
   bool WindowSpec();
@@ -190,7 +189,7 @@ class Grammar {
   bool Lock();
   bool Unlock();
   bool Set();
-  bool SetItem(int* scope);
+  bool SetItem();
   bool SetTransaction();
   bool SetValue();
   bool User();
@@ -238,7 +237,6 @@ class Grammar {
   bool DatabaseOptions();
   bool CreateDatabase();
   bool CreateIndex();
-  bool CreateView(bool or_replace);
   bool ViewTail();
   bool CreateUser();
   bool AlterUser();
@@ -251,7 +249,7 @@ class Grammar {
   bool RoutineCharacteristics(bool alter);
   bool Definer();
   bool AlgorithmOrLock();
-  bool ViewPrefix(bool* or_replace);
+  bool ViewPrefix();
 
   // ---- stored program bodies (grammar_routine.cpp) ----
   bool RoutineBody();
