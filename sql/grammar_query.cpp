@@ -35,7 +35,9 @@ bool Grammar::QueryExpr(QueryCtx& ctx) {
 
 bool Grammar::QueryBody(QueryCtx& ctx) {
   if (!QueryOperand(ctx)) return false;
-  while (Acc(Kw::kUnion)) {
+  while (Is(Kw::kUnion)) {
+    if (ctx.into_seen) return Fail("INTO belongs to the last part of a UNION");
+    ++pos_;
     ctx.simple = false;
     if (!Acc(Kw::kAll)) Acc(Kw::kDistinct);
     QueryCtx member;

@@ -27,6 +27,8 @@ Parser::~Parser() { delete impl_; }
 
 std::string_view Parser::last_error() const { return impl_->error; }
 
+void Parser::AllowParamMarkers(bool allow) { impl_->grammar.param_markers_ = allow; }
+
 void Grammar::Reset(std::string_view sql) {
   sql_ = sql;
   pos_ = 0;

@@ -61,6 +61,9 @@ class Parser {
   const Statement* Parse(std::string_view sql);
   // Why the last Parse failed (for tests and diagnostics only).
   std::string_view last_error() const;
+  // Lets '?' markers stand for values, as in prepared-statement text. Off by default: the
+  // text of a logged statement never holds them, and the server rejects them there.
+  void AllowParamMarkers(bool allow);
 
  private:
   struct Impl;

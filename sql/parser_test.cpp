@@ -261,6 +261,9 @@ TEST(ParserTest, SelectClauses) {
       {"SELECT a FROM t LOCK IN SHARE MODE", "SELECT t"},
       {"SELECT a INTO @x FROM t", "SELECT t"},
       {"SELECT a FROM t INTO @x, @y", "SELECT t"},
+      {"SELECT 1 UNION SELECT 2 INTO @x", "OTHER"},
+      {"SELECT 1 INTO @x UNION SELECT 2", "FAIL"},
+      {"SELECT (SELECT 1 INTO @x)", "FAIL"},
       {"SELECT a FROM t INTO OUTFILE '/tmp/x' FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY "
        "'\"' LINES TERMINATED BY '\\n'",
        "SELECT t"},
@@ -427,6 +430,15 @@ TEST(ParserTest, StoredPrograms) {
        "x; CLOSE c; SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'x'; END",
        "OTHER"},
   });
+}
+
+TEST(ParserTest, ParamMarkersOnlyWhenAllowed) {
+  Parser parser;
+  const char* sql = "SELECT a FROM t WHERE b = ? LIMIT ?, ?";
+  EXPECT_EQ(parser.Parse(sql), nullptr);
+  parser.AllowParamMarkers(true);
+  EXPECT_EQ(Describe(parser, sql), "SELECT t");
+  EXPECT_EQ(Describe(parser, "INSERT INTO t VALUES (?, ?)"), "INSERT t");
 }
 
 TEST(ParserTest, NameOf) {
