@@ -212,11 +212,15 @@ bool Grammar::ParseStatement() {
   if (!create_table_named_) return false;
   // A CREATE TABLE whose name was read counts when it fails at a real token before the
   // ';' that ends the text.
+  // A stray character forms no token of the dialect, like an unclosed quote.
   TokenType at = toks_[err_pos_].type;
-  if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError) return false;
+  if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError ||
+      at == TokenType::kStrayChar) {
+    return false;
+  }
   for (size_t i = err_pos_; i < toks_.size(); ++i) {
     TokenType t = toks_[i].type;
-    if (t == TokenType::kError) return false;
+    if (t == TokenType::kError || t == TokenType::kStrayChar) return false;
     if (t == TokenType::kEnd) break;
     if (t == TokenType::kSemicolon) {
       if (i + 1 < toks_.size() && toks_[i + 1].type == TokenType::kEnd) break;

@@ -148,6 +148,8 @@ TEST(ParserTest, CreateTableLenientTail) {
       {"CREATE TABLE t (a INT) garbage ;", "OTHER"},
       {"CREATE TABLE t (a INT) garbage 'unclosed", "FAIL"},
       {"CREATE TABLE t (a INT);;", "FAIL"},
+      {"CREATE TABLE t (a INT) \f", "FAIL"},
+      {"CREATE TABLE t (a INT) garbage \\", "FAIL"},
       {"CREATE OR REPLACE TABLE t (a INT)", "FAIL"},
       {"CREATE TABLE", "FAIL"},
       {"CREATE TABLE IF NOT EXISTS `db`.`t` (`id` int NOT NULL AUTO_INCREMENT, PRIMARY KEY "
