@@ -818,7 +818,7 @@ bool Grammar::AlterItem() {
       if (!Ident()) return false;
       for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
         ++pos_;
-        if (!AnyWord()) return false;
+        if (!Ident()) return false;
       }
       if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
     } while (AccType(TokenType::kComma));

@@ -16,7 +16,7 @@ bool Grammar::Assignment() {
   if (!Ident()) return false;
   for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
     ++pos_;
-    if (!AnyWord()) return false;
+    if (!Ident()) return false;
   }
   if (!AccType(TokenType::kEq) && !AccType(TokenType::kAssign)) return Fail("expected '='");
   return ExprOrDefault();
@@ -55,7 +55,7 @@ bool Grammar::Insert(bool replace) {
           if (!Ident()) return false;
           for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
             ++pos_;
-            if (!AnyWord()) return false;
+            if (!Ident()) return false;
           }
         } while (AccType(TokenType::kComma));
       }

@@ -378,10 +378,10 @@ bool Grammar::ColumnOrCall() {
     if (keyword) return Fail("a keyword cannot name a function");
     return CallArgs(true);
   }
-  if (IsType(TokenType::kDot) && IsAnyWord(1)) {
+  if (IsType(TokenType::kDot) && IsIdent(1)) {
     pos_ += 2;
     if (IsType(TokenType::kLParen)) return CallArgs(false);
-    if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
+    if (IsType(TokenType::kDot) && IsIdent(1)) pos_ += 2;
   }
   if (IsType(TokenType::kArrow) || IsType(TokenType::kDoubleArrow)) {
     ++pos_;
@@ -686,7 +686,7 @@ bool Grammar::SpecialFunction(bool* handled) {
       if (!Ident()) return false;
       for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
         ++pos_;
-        if (!AnyWord()) return false;
+        if (!Ident()) return false;
       }
       return close();
     default:
@@ -874,7 +874,7 @@ bool Grammar::MatchAgainst() {
     if (!Ident()) return false;
     for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
       ++pos_;
-      if (!AnyWord()) return false;
+      if (!Ident()) return false;
     }
   } while (AccType(TokenType::kComma));
   if (parens && !ExpType(TokenType::kRParen)) return false;

@@ -188,11 +188,11 @@ bool Grammar::SetItem() {
     ++pos_;
   }
   if (Acc(Kw::kDefault)) {
-    if (!ExpType(TokenType::kDot) || !AnyWord()) return false;
+    if (!ExpType(TokenType::kDot) || !Ident()) return false;
     return assign();
   }
   if (!Ident()) return false;
-  if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
+  if (IsType(TokenType::kDot) && IsIdent(1)) pos_ += 2;
   return assign();
 }
 
@@ -344,7 +344,7 @@ bool Grammar::LoadData() {
       do {
         if (AccType(TokenType::kUserVar)) continue;
         if (!Ident()) return false;
-        if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
+        if (IsType(TokenType::kDot) && IsIdent(1)) pos_ += 2;
       } while (AccType(TokenType::kComma));
     }
     if (!ExpType(TokenType::kRParen)) return false;
@@ -492,7 +492,7 @@ bool Grammar::PrivilegeLevel() {
   if (!Ident()) return false;
   if (AccType(TokenType::kDot)) {
     if (AccType(TokenType::kStar)) return true;
-    return AnyWord();
+    return Ident();
   }
   return true;
 }

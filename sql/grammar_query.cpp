@@ -215,7 +215,7 @@ bool Grammar::SelectItem() {
       pos_ += 3;
       return true;
     }
-    if (IsAnyWord(2) && IsType(TokenType::kDot, 3) && IsType(TokenType::kStar, 4)) {
+    if (IsIdent(2) && IsType(TokenType::kDot, 3) && IsType(TokenType::kStar, 4)) {
       pos_ += 5;
       return true;
     }

@@ -166,7 +166,7 @@ bool Grammar::ParenIdentList() {
 
 bool Grammar::QualifiedIdent() {
   if (!Ident()) return false;
-  if (AccType(TokenType::kDot)) return AnyWord();
+  if (AccType(TokenType::kDot)) return Ident();
   return true;
 }
 
@@ -174,7 +174,7 @@ bool Grammar::TableName(TableExpr* e) {
   if (!IsIdent()) return Fail("expected a table name");
   const Token& first = T();
   ++pos_;
-  if (IsType(TokenType::kDot) && IsAnyWord(1)) {
+  if (IsType(TokenType::kDot) && IsIdent(1)) {
     const Token& second = T(1);
     pos_ += 2;
     if (e) {

@@ -185,6 +185,8 @@ TEST(ParserTest, RejectsWhatMysql80Rejects) {
       {"SELECT * FROM t LIMIT -1", "FAIL"},
       {"SELECT select FROM t", "FAIL"},
       {"SELECT * FROM order", "FAIL"},
+      {"SELECT t. order FROM t", "FAIL"},
+      {"SELECT * FROM db. select", "FAIL"},
       {"SELECT ?", "FAIL"},
       {"SELECT 1.5e", "FAIL"},
       {"SELECT X'ABC'", "FAIL"},
