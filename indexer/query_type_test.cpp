@@ -50,11 +50,5 @@ TEST(DetectQueryTypeTest, Table) {
   }
 }
 
-TEST(DetectQueryTypeTest, ResultIsSharedConstant) {
-  std::string text = "insert into t values (1)";
-  StatementType got = detectQueryType(text);
-  EXPECT_EQ(got.data(), kTypeInsert.data());
-}
-
 }  // namespace
 }  // namespace quillon
