@@ -137,15 +137,35 @@ class Lexer {
     }
     if (digits >= 5) {
       std::string_view version(reinterpret_cast<const char*>(s_ + body), 5);
-      if (version > kServerCommentVersion) {
-        i_ = end + 2;
-        return true;
-      }
+      if (version > kServerCommentVersion) return SkipVersionComment(body + 5);
       body += 5;
     }
     in_version_comment_ = true;
     i_ = body;
     return true;
+  }
+
+  // Passes over a version comment meant for a later server; comments nested in it end
+  // before it does.
+  bool SkipVersionComment(size_t from) {
+    size_t depth = 0;
+    size_t k = from;
+    while (k + 1 < n_) {
+      if (s_[k] == '/' && s_[k + 1] == '*') {
+        ++depth;
+        k += 2;
+      } else if (s_[k] == '*' && s_[k + 1] == '/') {
+        if (depth == 0) {
+          i_ = k + 2;
+          return true;
+        }
+        --depth;
+        k += 2;
+      } else {
+        ++k;
+      }
+    }
+    return Error(i_);
   }
 
   bool PrecededByDot(size_t at) const {
