@@ -79,7 +79,8 @@ TEST(DeltaBinaryPackedTest, SeveralBlocksAndTheirSize) {
   for (int i = 0; i < 200; ++i) v.push_back(cycle[i % 6]);
   const std::string out = Dbp(v);
   ASSERT_EQ(out.size(), 128u);
-  // Widths follow the 6-byte header and each min delta. Block 2 holds 71 deltas: two full miniblocks, one partly used, one unused without a body.
+  // Widths follow the 6-byte header and each min delta. Block 2 holds 71 deltas: two full
+  // miniblocks, one partly used, and one unused that keeps its width byte but has no body.
   EXPECT_EQ(out.substr(7, 4), Bytes({4, 4, 4, 4}));
   EXPECT_EQ(out.substr(7 + 4 + 64 + 1, 4), Bytes({4, 4, 4, 0}));
 

@@ -259,8 +259,14 @@ struct Column {
 
   const bool is_text;
 
-  // Current page. `values` holds PLAIN int32s for `id` and the concatenated texts for `query`.
+  // Current page. `values` holds PLAIN int32s for `id`. For `query` it holds `gap` bytes kept
+  // free for the encoded lengths and then the concatenated texts, so that the page's encoded
+  // form is contiguous without copying the texts.
   std::string values;
+  size_t gap = 0;
+  // Room taken for `values` at the first row: growing by doubling instead would copy
+  // a large page once more and touch twice its memory.
+  size_t reserve = 0;
   std::vector<uint32_t> lengths;
   size_t collected = 0;
   int32_t page_values = 0;
@@ -283,6 +289,7 @@ struct Column {
   void AddId(int32_t id) {
     if (page_values == 0 || id < min_id) min_id = id;
     if (page_values == 0 || id > max_id) max_id = id;
+    if (values.capacity() < reserve) values.reserve(reserve);
     PutInt32Le(id, &values);
     collected += 4;
     ++page_values;
@@ -290,6 +297,7 @@ struct Column {
 
   void AddText(std::string_view text) {
     const size_t offset = values.size();
+    if (values.capacity() < reserve) values.reserve(reserve);
     values.append(text);
     lengths.push_back(static_cast<uint32_t>(text.size()));
     if (page_values == 0 || text < PageMin()) min_offset = offset, min_length = text.size();
@@ -298,8 +306,20 @@ struct Column {
     ++page_values;
   }
 
+  size_t text_bytes() const { return values.size() - gap; }
+
+  // Makes room for `size` bytes of encoded lengths before the texts.
+  void GrowGap(size_t size) {
+    if (size <= gap) return;
+    const size_t grown = std::max(size * 2, gap * 2);
+    values.insert(0, grown - gap, '\0');
+    min_offset += grown - gap;
+    max_offset += grown - gap;
+    gap = grown;
+  }
+
   void ResetPage() {
-    values.clear();
+    values.resize(gap);
     lengths.clear();
     collected = 0;
     page_values = 0;
@@ -320,6 +340,11 @@ struct Writer::Impl {
   Impl(File* out, WriterOptions opts)
       : options(std::move(opts)), output(out), id(false), query(true), rng(std::random_device{}()) {
     page_threshold = options.page_buffer_size / 100 * 98 + options.page_buffer_size % 100 * 98 / 100;
+    // A first guess at the size of a page's encoded lengths; a page that needs more widens it.
+    query.GrowGap(std::min<size_t>(page_threshold / 64, 1 << 20) / 2 + 32);
+    query.reserve = query.gap + page_threshold;
+    id.reserve = static_cast<size_t>(std::clamp<int64_t>(options.rows_per_row_group, 1,
+                                                         static_cast<int64_t>(page_threshold / 4 + 1))) * 4;
   }
   ~Impl() {
     if (zstd) ZSTD_freeCCtx(zstd);
@@ -340,7 +365,7 @@ struct Writer::Impl {
   std::optional<Error> fatal_error;  // a row group was only partly copied into the file
 
   // Scratch buffers reused by every page.
-  std::string encoded, header, copy_scratch;
+  std::string encoded_lengths, header, copy_scratch;
   RawBuffer compressed;
 
   const Error* Broken() const {
@@ -382,10 +407,12 @@ struct Writer::Impl {
     }
     std::string_view values = c.values;
     if (c.is_text) {
-      encoded.clear();
-      AppendDeltaBinaryPacked(c.lengths, &encoded);
-      encoded.append(c.values);
-      values = encoded;
+      encoded_lengths.clear();
+      AppendDeltaBinaryPacked(c.lengths, &encoded_lengths);
+      c.GrowGap(encoded_lengths.size());
+      const size_t start = c.gap - encoded_lengths.size();
+      std::memcpy(c.values.data() + start, encoded_lengths.data(), encoded_lengths.size());
+      values = std::string_view(c.values).substr(start);
     }
     if (static_cast<uint64_t>(values.size()) > static_cast<uint64_t>(kMaxPageSize)) {
       return Error(PageSizeError(static_cast<int64_t>(values.size())));
@@ -548,8 +575,8 @@ struct Writer::Impl {
 
   // The encoded size the current `query` page would have with `text` added.
   int64_t TextPageSizeWith(size_t text_size) const {
-    if (text_size > UINT32_MAX) return static_cast<int64_t>(query.values.size() + text_size);
-    const size_t bytes = query.values.size() + text_size;
+    if (text_size > UINT32_MAX) return static_cast<int64_t>(query.text_bytes() + text_size);
+    const size_t bytes = query.text_bytes() + text_size;
     // Cheap bound first: a block of 128 lengths never takes more than 530 bytes.
     const size_t dbp_bound = 32 + (query.lengths.size() / 128 + 1) * 530;
     if (bytes + dbp_bound <= static_cast<size_t>(kMaxPageSize)) return static_cast<int64_t>(bytes);
