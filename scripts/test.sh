@@ -26,7 +26,7 @@ cmake --build build-fuzz -j "$JOBS"
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus=$(mktemp -d)
-  seeds=testdata/fuzz/${name%_fuzz}
+  seeds=testdata/${name%_fuzz}
   echo "-- $name for ${FUZZ_SECONDS}s"
   "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -5
