@@ -216,3 +216,39 @@ TEST_F(FlushTest, EmptyRunLeavesValidEmptyStatementFile) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+TEST(FlushRetryTest, RecordsTheWriterTookAreNotHandedAgain) {
+  testing::TempDir dir;
+  const std::string base = dir.Join("base"), moved = dir.Join("moved");
+  std::filesystem::create_directory(base);
+  auto made = NewBinlogIndexer(base, "binlog.000001", "index.db", "high-compression");
+  ASSERT_TRUE(made.ok()) << made.error().message();
+  BinlogIndexer& ix = **made;
+  auto feed = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(ix.onBinlogEvent(QueryEvent("BEGIN")).ok());
+  };
+  feed(5000);
+  ASSERT_TRUE(ix.flush().ok());
+  feed(40000);  // four flushes by count; the writer holds 45000 rows of its first row group
+  ASSERT_EQ(ix.batch().size(), 0u);
+  // The next flush fills the row group at its 5000th record; writing the group needs a
+  // page-buffer file in the base directory, which is gone for now.
+  std::filesystem::rename(base, moved);
+  ::testing::internal::CaptureStdout();
+  feed(10000);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("[WARN] failed to flush: ", 0), 0u) << out;
+  EXPECT_EQ(ix.batch().size(), 10000u);
+  std::filesystem::rename(moved, base);
+  ASSERT_TRUE(ix.flush().ok());
+  ASSERT_TRUE(ix.Close().ok());
+  auto rows = ReadStatements(base + "/queries_binlog.000001.parquet");
+  ASSERT_EQ(rows.size(), 55000u);
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].id, static_cast<int64_t>(i + 1));
+}
+
+}  // namespace
+}  // namespace quillon
