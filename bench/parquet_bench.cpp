@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   report("low-memory", Measure(rows, OptionsForMode("low-memory", dir), path, kRepeats));
   report("high-compression", Measure(rows, OptionsForMode("high-compression", dir), path, kRepeats));
   if (levels) {
-    for (int level = 1; level <= 19; ++level) {
+    for (int level = 1; level <= 9; ++level) {
       WriterOptions o = OptionsForMode("high-compression", dir);
       o.zstd_level = level;
       char name[64];

@@ -2,6 +2,7 @@
 #include "parquet/writer.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <snappy.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -67,6 +68,17 @@ int32_t ReadInt32Le(std::string_view b) {
   return static_cast<int32_t>(u);
 }
 
+// Asks for transparent huge pages over a large buffer: filling a 64 MiB page otherwise
+// takes a page fault for every 4 KiB, which costs more than copying the bytes.
+void AdviseHugePages(void* data, size_t size) {
+  constexpr size_t kWorthIt = 4 << 20;
+  if (size < kWorthIt) return;
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // A growable byte buffer whose bytes are not cleared on growth, for compressor output.
 class RawBuffer {
  public:
@@ -74,6 +86,7 @@ class RawBuffer {
     if (capacity > capacity_) {
       data_ = std::make_unique_for_overwrite<char[]>(capacity);
       capacity_ = capacity;
+      AdviseHugePages(data_.get(), capacity);
     }
     size_ = 0;
     return data_.get();
@@ -297,7 +310,10 @@ struct Column {
 
   void AddText(std::string_view text) {
     const size_t offset = values.size();
-    if (values.capacity() < reserve) values.reserve(reserve);
+    if (values.capacity() < reserve) {
+      values.reserve(reserve);
+      AdviseHugePages(values.data(), values.capacity());
+    }
     values.append(text);
     lengths.push_back(static_cast<uint32_t>(text.size()));
     if (page_values == 0 || text < PageMin()) min_offset = offset, min_length = text.size();
