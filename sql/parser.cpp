@@ -209,7 +209,7 @@ bool Grammar::ParseStatement() {
     failed_ = false;
     Fail("text after the statement");
   }
-  if (!create_table_named_) return false;
+  if (!create_table_named_ || !failed_) return false;
   // A CREATE TABLE whose name was read counts when it fails at a real token before the
   // ';' that ends the text.
   // A stray character forms no token of the dialect, like an unclosed quote.
