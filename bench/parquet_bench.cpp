@@ -191,9 +191,6 @@ int main(int argc, char** argv) {
       char name[64];
       std::snprintf(name, sizeof name, "high-compression level %d", level);
       report(name, Measure(rows, o, path, kRepeats));
-      o.zstd_long_distance = true;
-      std::snprintf(name, sizeof name, "  ... with long matching");
-      report(name, Measure(rows, o, path, kRepeats));
     }
   }
   return 0;

@@ -63,9 +63,8 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 int CompareIds(int32_t a, int32_t b) { return (a > b) - (a < b); }
 
 int32_t ReadInt32Le(std::string_view b) {
-  uint32_t u = 0;
-  std::memcpy(&u, b.data(), 4);
-  return static_cast<int32_t>(u);
+  const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(b[i])) << (8 * i); };
+  return static_cast<int32_t>(byte(0) | byte(1) | byte(2) | byte(3));
 }
 
 // Asks for transparent huge pages over a large buffer: filling a 64 MiB page otherwise
@@ -355,11 +354,12 @@ struct Column {
 struct Writer::Impl {
   Impl(File* out, WriterOptions opts)
       : options(std::move(opts)), output(out), id(false), query(true), rng(std::random_device{}()) {
+    rows_per_group = std::max<int64_t>(1, options.rows_per_row_group);
     page_threshold = options.page_buffer_size / 100 * 98 + options.page_buffer_size % 100 * 98 / 100;
     // A first guess at the size of a page's encoded lengths; a page that needs more widens it.
     query.GrowGap(std::min<size_t>(page_threshold / 64, 1 << 20) / 2 + 32);
     query.reserve = query.gap + page_threshold;
-    id.reserve = static_cast<size_t>(std::clamp<int64_t>(options.rows_per_row_group, 1,
+    id.reserve = static_cast<size_t>(std::clamp<int64_t>(rows_per_group, 1,
                                                          static_cast<int64_t>(page_threshold / 4 + 1))) * 4;
   }
   ~Impl() {
@@ -367,6 +367,7 @@ struct Writer::Impl {
   }
 
   WriterOptions options;
+  int64_t rows_per_group;
   size_t page_threshold;
   OutputBuffer output;
   Column id, query;
@@ -404,8 +405,6 @@ struct Writer::Impl {
       if (!zstd) return Error("zstd: cannot create a compression context");
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel, options.zstd_level);
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_checksumFlag, 0);
-      if (options.zstd_window_log > 0) ZSTD_CCtx_setParameter(zstd, ZSTD_c_windowLog, options.zstd_window_log);
-      if (options.zstd_long_distance) ZSTD_CCtx_setParameter(zstd, ZSTD_c_enableLongDistanceMatching, 1);
     }
     const size_t bound = ZSTD_compressBound(in.size());
     const size_t n = ZSTD_compress2(zstd, compressed.Prepare(bound), bound, in.data(), in.size());
@@ -600,7 +599,7 @@ struct Writer::Impl {
   }
 
   Status TakeRow(const ParquetRow& row) {
-    if (rows_in_group == options.rows_per_row_group) {
+    if (rows_in_group >= rows_per_group) {
       if (Status s = WriteRowGroup(); !s.ok()) return s;
     }
     if (id.collected >= page_threshold) {

@@ -25,9 +25,6 @@ enum class Codec { kSnappy, kZstd };
 struct WriterOptions {
   Codec codec = Codec::kZstd;
   int zstd_level = 0;  // used with kZstd
-  // Zstandard window size as a power of two (0: the level's own), and long-distance matching.
-  int zstd_window_log = 0;
-  bool zstd_long_distance = false;
   size_t page_buffer_size = 2097152;
   int64_t rows_per_row_group = 1000;
   bool page_statistics = false;
