@@ -1,6 +1,6 @@
 // Statement-file writer benchmark: bytes written and time per compression mode, as ratios to "balanced".
 // Usage: parquet_bench [statements=200000] [dir=/tmp] [--levels]
-// With --levels it also tries every Zstandard level with the "high-compression" settings,
+// With --levels it also tries Zstandard levels 1 to 9 with the "high-compression" settings,
 // which is how that mode's level was chosen.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -264,6 +264,9 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
     EXPECT_EQ(meta[1][5], c.first_min);
     EXPECT_EQ(meta[1][6].substr(0, strlen(c.first_max_prefix)), c.first_max_prefix);
     EXPECT_EQ(Q("SELECT max(id), count(*) FROM " + file)[0], (std::vector<std::string>{"2604", "2604"}));
+    // Filters are answered through the statistics: wrong bounds would skip the row.
+    EXPECT_EQ(Q("SELECT query FROM " + file + " WHERE id = 1234")[0][0], rows.texts[1233]);
+    EXPECT_EQ(Q("SELECT id FROM " + file + " WHERE query = 'COMMIT' AND id > 2600")[0][0], "2604");
 
     // The independent reader sees the same rows, including the invalid UTF-8 one.
     Checked js = RunChecker(path);
@@ -567,6 +570,31 @@ TEST_F(WriterTest, PageBufferDirectoryErrorsAreReportedAtFirstUse) {
     Writer w2(&empty.file, o);
     EXPECT_TRUE(w2.Close().ok());
   }
+}
+
+TEST_F(WriterTest, RowsRefusedForWantOfAPageBufferCanBeHandedOverAgain) {
+  const std::string later = dir_.Join("later");
+  WriterOptions o = OptionsForMode("high-compression", later);
+  o.page_buffer_size = 1024;
+  OwnedRows rows = Statements(400);
+  std::span<const ParquetRow> all = rows.View();
+  const std::string path = Path("retry.parquet");
+  Output out = OpenOutput(path);
+  Writer w(&out.file, o);
+  size_t accepted = 0;
+  Status s = w.Write(all, &accepted);
+  ASSERT_FALSE(s.ok());
+  EXPECT_GT(accepted, 0u);  // the rows before the first page was due
+  EXPECT_LT(accepted, all.size());
+  EXPECT_FALSE(w.broken());
+  ASSERT_EQ(mkdir(later.c_str(), 0700), 0);
+  size_t rest = 0;
+  ASSERT_TRUE(w.Write(all.subspan(accepted), &rest).ok());
+  EXPECT_EQ(accepted + rest, all.size());
+  ASSERT_TRUE(w.Close().ok());
+  Checked js = RunChecker(path);
+  EXPECT_EQ(js.exit_code, 0) << js.text;
+  EXPECT_EQ(js.With("rows ")[0], "rows count=400 digest=" + Digest(rows));
 }
 
 TEST(OptionsForModeTest, SettingsOfEachMode) {
