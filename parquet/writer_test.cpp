@@ -77,19 +77,21 @@ Output OpenOutput(const std::string& path) {
   return Output{std::move(f).value(), path};
 }
 
+// Rows whose texts the test owns; View() hands them out as the indexer does.
 struct OwnedRows {
+  std::vector<int32_t> ids;
   std::vector<std::string> texts;
   std::vector<ParquetRow> rows;
+
   void Add(int32_t id, std::string text) {
-    texts.push_back(std::move(text));
     ids.push_back(id);
+    texts.push_back(std::move(text));
   }
   std::span<const ParquetRow> View() {
     rows.clear();
     for (size_t i = 0; i < texts.size(); ++i) rows.push_back(ParquetRow{ids[i], texts[i]});
     return rows;
   }
-  std::vector<int32_t> ids;
 };
 
 // Statement texts of the kinds a binlog holds, with ids 1..n.
@@ -268,7 +270,7 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
     EXPECT_EQ(Q("SELECT query FROM " + file + " WHERE id = 1234")[0][0], rows.texts[1233]);
     EXPECT_EQ(Q("SELECT id FROM " + file + " WHERE query = 'COMMIT' AND id > 2600")[0][0], "2604");
 
-    // The independent reader sees the same rows, including the invalid UTF-8 one.
+    // The independent reader sees the same rows and finds every page, CRC and index consistent.
     Checked js = RunChecker(path);
     EXPECT_EQ(js.exit_code, 0) << js.text;
     EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=2604 digest=" + digest}) << js.text;
