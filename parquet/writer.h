@@ -58,7 +58,9 @@ class Writer {
   ~Writer();
 
   // Appends `rows` in order. Either takes them all, or fails after taking a leading part;
-  // `*accepted` (when given) receives the number taken in both cases.
+  // `*accepted` (when given) receives the number taken in both cases. After a failure that
+  // leaves broken() false (no page buffer could be made, a text too large for any page),
+  // the rows not taken may be handed over again.
   Status Write(std::span<const ParquetRow> rows, size_t* accepted = nullptr);
   // Writes the last row group, the indexes and the footer, and hands every buffered byte
   // to the file. Neither closes nor syncs the file. Returns the first error met.
