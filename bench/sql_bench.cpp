@@ -1,4 +1,5 @@
-// Benchmark of the SQL parser over a realistic statement mix, against a single memchr pass over the same texts.
+// Benchmark of the SQL parser and of statement classification over a realistic statement mix,
+// against a single memchr pass over the same texts.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/temp_dir.h"
+#include "indexer/indexer.h"
 #include "sql/parser.h"
 
 namespace {
@@ -95,6 +98,23 @@ int main() {
   }
   double parsing = Seconds(start);
 
+  // The whole classification of a Query event: keyword type, parse, tables through the cache.
+  quillon::testing::TempDir dir;
+  auto indexer = quillon::NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", "balanced");
+  if (!indexer.ok()) {
+    std::fprintf(stderr, "%s\n", indexer.error().message().c_str());
+    return 1;
+  }
+  size_t classified = 0;
+  start = std::chrono::steady_clock::now();
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto& s : mix) {
+      classified += (*indexer)->ExtractSQLMetadata(quillon::detectQueryType(s), s, "shop").Tables.size();
+    }
+  }
+  double classifying = Seconds(start);
+  (void)(*indexer)->Close();
+
   double total_mb = static_cast<double>(bytes) * kRounds / 1e6;
   double statements = static_cast<double>(mix.size()) * kRounds;
   std::printf("mix: %zu statements, %.1f MB per round, %d rounds (checks %zu %zu %zu)\n",
@@ -103,7 +123,10 @@ int main() {
               statements / baseline);
   std::printf("Parser::Parse   : %9.1f MB/s %12.0f statements/s\n", total_mb / parsing,
               statements / parsing);
-  std::printf("ratio parse/baseline: %.3f\n", baseline / parsing);
+  std::printf("ExtractSQLMetadata: %7.1f MB/s %12.0f statements/s (%zu tables)\n", total_mb / classifying,
+              statements / classifying, classified);
+  std::printf("ratio parse/baseline: %.3f, classification/baseline: %.3f\n", baseline / parsing,
+              baseline / classifying);
   if (parsed != mix.size() * kRounds) {
     std::fprintf(stderr, "some statements of the mix did not parse\n");
     return 1;
