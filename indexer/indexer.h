@@ -94,6 +94,7 @@ class BinlogIndexer {
                                                                  const std::string&,
                                                                  const std::string&,
                                                                  const std::string&);
+  friend struct IndexerTestPeer;
   BinlogIndexer() = default;
 
   void extractTable(const sql::TableExpr& tableExpr, SQLSourceMetadata& result,

@@ -7,6 +7,12 @@
 #include "indexer/testing/index_reader.h"
 
 namespace quillon {
+
+// Reaches into the indexer where a test cannot get by feeding events.
+struct IndexerTestPeer {
+  static void SetNextRowId(BinlogIndexer& ix, int32_t id) { ix.currentRowId = id; }
+};
+
 namespace {
 
 using binlog::Event;
@@ -125,6 +131,17 @@ TEST_F(IntakeTest, PendingSizeWrapsModulo32Bits) {
   Feed({AnnotateEvent("insert into t values (1)", 1, 0xFFFFFFF0u), TableMapEvent("db", "t", 0x20), OtherEvent()});
   ASSERT_EQ(ix_->batch().size(), 1u);
   EXPECT_EQ(ix_->batch()[0].EventSize, 0x10u);
+}
+
+TEST_F(IntakeTest, RowIdsEndAt2147483647) {
+  IndexerTestPeer::SetNextRowId(*ix_, 2147483646);
+  Feed({QueryEvent("BEGIN"), QueryEvent("COMMIT")});
+  ASSERT_EQ(ix_->batch().size(), 2u);
+  EXPECT_EQ(ix_->batch()[1].RowId, 2147483647);
+  Status st = ix_->onBinlogEvent(QueryEvent("BEGIN"));
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "too many statements: row ids beyond 2147483647 in one binlog");
+  EXPECT_EQ(ix_->batch().size(), 2u);
 }
 
 // Start over real files built event by event.
