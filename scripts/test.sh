@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc)}
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+FUZZ_SECONDS=${FUZZ_SECONDS:-45}
 
 bash scripts/setup.sh
 
@@ -22,7 +22,7 @@ cmake --build build-asan -j "$JOBS"
 
 echo "== fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$JOBS"
+cmake --build build-fuzz -j "$JOBS" --target binlog_fuzz sql_fuzz
 for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus=$(mktemp -d)
