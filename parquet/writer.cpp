@@ -568,11 +568,16 @@ struct Writer::Impl {
     return s;
   }
 
+  // The leading magic goes in with the first row group, or at close for a file without one.
+  Status WriteMagicOnce() {
+    if (magic_written) return {};
+    if (Status s = output.Append(kMagic, 4); !s.ok()) return s;
+    magic_written = true;
+    return {};
+  }
+
   Status CopyRowGroup() {
-    if (!magic_written) {
-      if (Status s = output.Append(kMagic, 4); !s.ok()) return s;
-      magic_written = true;
-    }
+    if (Status s = WriteMagicOnce(); !s.ok()) return s;
     RowGroupRecord rec;
     rec.num_rows = rows_in_group;
     rec.file_offset = static_cast<int64_t>(output.position());
@@ -743,10 +748,7 @@ struct Writer::Impl {
   }
 
   Status FinishFile() {
-    if (!magic_written) {
-      if (Status s = output.Append(kMagic, 4); !s.ok()) return s;
-      magic_written = true;
-    }
+    if (Status s = WriteMagicOnce(); !s.ok()) return s;
     for (RowGroupRecord& rg : row_groups) {
       for (ChunkRecord& ch : rg.chunks) {
         ch.column_index_offset = static_cast<int64_t>(output.position());
