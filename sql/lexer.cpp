@@ -37,8 +37,10 @@ class Lexer {
 
   LexResult Run() {
     tokens_.clear();
-    // Untouched reserved pages cost no memory, and a token rarely covers fewer than 3 bytes.
-    tokens_.reserve(n_ / 3 + 16);
+    // Every token but the last covers at least one byte, so this never grows: a long
+    // statement would otherwise hold its old and new token arrays at once. Reserved pages
+    // that no token touches cost no memory.
+    tokens_.reserve(n_ + 16);
     if (n_ >= std::numeric_limits<uint32_t>::max()) {
       Emit(TokenType::kError, 0, 0);
       return result_;

@@ -42,6 +42,9 @@ void Grammar::Reset(std::string_view sql) {
   depth_ = 0;
   in_routine_ = 0;
   failed_subquery_.clear();
+  // The token array of an unusually long statement is not kept for the next one.
+  constexpr size_t kKeptTokens = size_t{1} << 16;
+  if (toks_.capacity() > kKeptTokens && sql.size() + 16 <= kKeptTokens) std::vector<Token>().swap(toks_);
   lex_ = Tokenize(sql, toks_);
 }
 
