@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/path.h"
+#include "indexer/console.h"
 #include "indexer/memory.h"
 
 namespace quillon {
@@ -21,23 +22,6 @@ constexpr char kCreateTableSQL[] =
 constexpr char kDeleteBinlogSQL[] = "DELETE FROM query WHERE binlog = ?";
 constexpr uint32_t kMaxInteger = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
-struct ModeValues {
-  const char* memoryLimit;
-  int64_t batchSize;
-};
-
-ModeValues ValuesForMode(const std::string& mode) {
-  if (mode == "low-memory") return {"15MB", 100};
-  if (mode == "high-compression") return {"512MB", 10000};
-  return {"50MB", 1000};
-}
-
-int64_t FlushMemoryLimit(const std::string& mode) {
-  if (mode == "low-memory") return 2097152;
-  if (mode == "high-compression") return 104857600;
-  return 10485760;
-}
-
 std::string StatementFilePath(const std::string& basePath, const std::string& binlogName) {
   return JoinPath(basePath, "queries_" + binlogName + ".parquet");
 }
@@ -49,17 +33,17 @@ Status DeleteBinlogRows(db::Database& db, const std::string& binlogName) {
   return st->Execute();
 }
 
-void PrintLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
 void Warn(std::string_view what, const Error& err) {
   PrintLine("[WARN] " + std::string(what) + ": " + err.message());
 }
 
 }  // namespace
+
+ModeValues ValuesForMode(const std::string& mode) {
+  if (mode == "low-memory") return {"15MB", 100, 2097152, 1000, 100, true};
+  if (mode == "high-compression") return {"512MB", 10000, 104857600, 0, 0, false};
+  return {"50MB", 1000, 10485760, 10000, 1000, false};
+}
 
 Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
                                                         const std::string& binlogPath,
@@ -73,11 +57,11 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   ix->binlogName = BaseName(binlogPath);
   ix->binlogPath = binlogPath;
   ix->compressionMode = compressionMode;
-  const ModeValues mode = ValuesForMode(compressionMode);
-  ix->BatchSize = mode.batchSize;
+  ix->mode = ValuesForMode(compressionMode);
+  ix->BatchSize = ix->mode.batchSize;
 
   auto db = db::Database::Open(JoinPath(basePath, databaseFilename),
-                               {{"memory_limit", mode.memoryLimit}, {"threads", "1"}});
+                               {{"memory_limit", ix->mode.memoryLimit}, {"threads", "1"}});
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
@@ -210,7 +194,7 @@ void BinlogIndexer::commitAnnotateRowsEvent() {
 
 void BinlogIndexer::flushIfNeeded() {
   const bool countReached = static_cast<int64_t>(queries.size()) >= BatchSize;
-  if (!countReached && estimatedMemory <= FlushMemoryLimit(compressionMode)) return;
+  if (!countReached && estimatedMemory <= mode.flushMemoryLimit) return;
   Status st = flush();
   // A failure no retry can cure ends the run through Start instead of a warning per record.
   if (!st.ok() && !fatalFlushError) Warn("failed to flush", st.error());
@@ -301,18 +285,11 @@ void BinlogIndexer::resetAfterFlush() {
   }
   // No record or table-map entry refers to a cache retired before this flush any more.
   retiredStringCache.reset();
-  if (compressionMode == "low-memory") {
-    if (stringCache.size() > 1000) {
-      retiredStringCache = std::move(stringCache);
-      stringCache = StringCache(100);
-    }
-    ReleaseFreeMemory();
-  } else if (compressionMode != "high-compression") {
-    if (stringCache.size() > 10000) {
-      retiredStringCache = std::move(stringCache);
-      stringCache = StringCache(1000);
-    }
+  if (mode.cacheLimit > 0 && stringCache.size() > mode.cacheLimit) {
+    retiredStringCache = std::move(stringCache);
+    stringCache = StringCache(mode.freshCacheSize);
   }
+  if (mode.releaseMemoryAfterFlush) ReleaseFreeMemory();
 }
 
 // ---------------------------------------------------------------------------------------

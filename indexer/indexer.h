@@ -42,6 +42,19 @@ struct Query {
 
 class BinlogIndexer;
 
+// What a compression mode word selects for the index database, the batch and the cache.
+struct ModeValues {
+  const char* memoryLimit;       // DuckDB's memory_limit
+  int64_t batchSize;             // records that trigger a flush
+  int64_t flushMemoryLimit;      // memory estimate above which a flush runs
+  size_t cacheLimit;             // string cache entries above which a flush replaces it (0: never)
+  size_t freshCacheSize;         // the entries a replacing cache is sized for
+  bool releaseMemoryAfterFlush;  // return free memory to the system after each flush
+};
+
+// "low-memory" and "high-compression" select their values; any other text is balanced.
+ModeValues ValuesForMode(const std::string& mode);
+
 // Builds the indexer for one `add` run: checks the base directory, opens the index
 // database with the mode's settings, makes sure the table `query` exists, deletes this
 // binlog's old rows and replaces its statement file.
@@ -109,6 +122,7 @@ class BinlogIndexer {
   std::string binlogName;
   std::string binlogPath;
   std::string compressionMode;
+  ModeValues mode{};  // looked up once from `compressionMode`
   std::vector<Query> queries;
   int32_t currentRowId = 1;
   int64_t estimatedMemory = 0;

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "base/file.h"
+#include "indexer/console.h"
 #include "indexer/indexer.h"
 #include "indexer/memory.h"
 
 namespace {
+
+using quillon::PrintLine;
 
 constexpr char kUsage[] =
     "Usage: quillon <add/remove> <base_path> <binlog_path> <database_name> [compression_mode=balanced]\n"
@@ -26,12 +29,6 @@ constexpr char kUsage[] =
     "Examples:\n"
     "  ./quillon add /data /binlog queries.duckdb low-memory\n"
     "  ./quillon add /data /binlog queries.duckdb high-compression\n";
-
-void PrintLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 // A log line on standard error: "YYYY/MM/DD HH:MM:SS message".
 void LogLine(const std::string& message) {
