@@ -291,8 +291,10 @@ Error Reader::Impl::BodyError(const Event& frame, std::string_view what) const {
   return Error(std::string(prefix).append(what));
 }
 
-Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHandler& handler) {
-  Reset();
+namespace {
+
+// Consumes the leading magic, or fails as a parse of the file would.
+Status ReadMagic(ByteStream& in, const std::string& name) {
   Result<bool> magic = in.Ensure(sizeof kMagic);
   if (!magic.ok()) return std::move(magic).error();
   if (in.available() == 0) return Error("EOF");
@@ -300,6 +302,14 @@ Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHan
     return Error(name + " is not a valid binlog file, head 4 bytes must fe'bin' ");
   }
   in.Consume(sizeof kMagic);
+  return {};
+}
+
+}  // namespace
+
+Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHandler& handler) {
+  Reset();
+  if (Status magic = ReadMagic(in, name); !magic.ok()) return magic;
 
   char number[160];
   for (;;) {
@@ -559,6 +569,15 @@ Status Reader::Parse(const std::string& path, const EventHandler& handler) {
   impl_->buffer.Grow(wanted, 0);
   ByteStream in(&*file, &impl_->buffer);
   return impl_->Run(in, path, handler);
+}
+
+Status CheckStart(const std::string& path) {
+  Result<File> file = File::Open(path, O_RDONLY);
+  if (!file.ok()) return std::move(file).error();
+  ReadBuffer buffer;
+  buffer.Grow(kMinBufferSize, 0);
+  ByteStream in(&*file, &buffer);
+  return ReadMagic(in, path);
 }
 
 Status Reader::ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler) {

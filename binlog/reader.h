@@ -77,6 +77,11 @@ using EventHandler = std::function<Status(const Event&)>;
 // A short English name of an event type ("Query", "Table Map", ...), for messages.
 std::string_view EventTypeName(uint8_t type);
 
+// Opens the file at `path` and reads its leading magic, failing exactly as Parse would on a
+// file that cannot be opened or read, is empty, or is not a binlog. Lets a caller find such a
+// mistake before it changes anything.
+Status CheckStart(const std::string& path);
+
 class Reader {
  public:
   // Reads files through a buffer of 4 MiB (less for a smaller file); an event larger than the

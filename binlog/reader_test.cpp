@@ -318,6 +318,9 @@ TEST(ReaderFraming, FileErrorsNameOperationPathAndReason) {
   std::string missing = dir.Join("missing.000001");
   EXPECT_EQ(ErrorText(ParseFile(missing).status), "open " + missing + ": No such file or directory");
   EXPECT_EQ(ErrorText(ParseFile(dir.path()).status), "read " + dir.path() + ": Is a directory");
+  for (const std::string& path : {missing, dir.path()}) {
+    EXPECT_EQ(ErrorText(CheckStart(path)), ErrorText(ParseFile(path).status)) << path;
+  }
 }
 
 TEST(ReaderFraming, HeadOfFile) {
@@ -330,8 +333,12 @@ TEST(ReaderFraming, HeadOfFile) {
                            std::string("\xfe" "BIN"), std::string("bin\xfe"), std::string("\xfe" "bim") + "xxxxxxxxxxxxxxxxxxxxxxxxx"}) {
     WriteStringToFile(path, head);
     EXPECT_EQ(ErrorText(ParseFile(path).status), invalid) << head;
+    EXPECT_EQ(ErrorText(CheckStart(path)), invalid) << head;
   }
+  WriteStringToFile(path, "");
+  EXPECT_EQ(ErrorText(CheckStart(path)), "EOF");
   WriteStringToFile(path, "\xfe" "bin");
+  EXPECT_TRUE(CheckStart(path).ok());
   Outcome only_magic = ParseFile(path);
   EXPECT_TRUE(only_magic.status.ok());
   EXPECT_TRUE(only_magic.events.empty());
