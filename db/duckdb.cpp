@@ -23,6 +23,15 @@ std::string AsFilePath(const std::string& path) {
 
 }  // namespace
 
+std::string QuoteString(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted.push_back('\'');
+    quoted.push_back(c);
+  }
+  return quoted + "'";
+}
+
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), con_(std::exchange(other.con_, nullptr)) {}
 
@@ -38,6 +47,12 @@ Database& Database::operator=(Database&& other) noexcept {
 Database::~Database() { (void)Close(); }
 
 Result<Database> Database::Open(const std::string& path, const Options& options) {
+  return OpenPath(AsFilePath(path).c_str(), options);
+}
+
+Result<Database> Database::OpenInMemory(const Options& options) { return OpenPath(nullptr, options); }
+
+Result<Database> Database::OpenPath(const char* path, const Options& options) {
   duckdb_config config = nullptr;
   if (duckdb_create_config(&config) == DuckDBError) return Error("cannot create database configuration");
   Options all = {{"autoinstall_known_extensions", "false"}, {"autoload_known_extensions", "false"}};
@@ -50,7 +65,7 @@ Result<Database> Database::Open(const std::string& path, const Options& options)
   }
   Database db;
   char* open_error = nullptr;
-  duckdb_state state = duckdb_open_ext(AsFilePath(path).c_str(), &db.db_, config, &open_error);
+  duckdb_state state = duckdb_open_ext(path, &db.db_, config, &open_error);
   duckdb_destroy_config(&config);
   if (state == DuckDBError) {
     Error err(open_error ? open_error : "cannot open database");
@@ -66,18 +81,21 @@ Result<Database> Database::Open(const std::string& path, const Options& options)
 }
 
 Status Database::Execute(const std::string& sql) {
-  duckdb_result result{};
-  if (auto st = RunQuery(con_, sql, &result); !st.ok()) return st;
-  duckdb_destroy_result(&result);
+  auto result = Query(sql);
+  if (!result.ok()) return std::move(result).error();
   return {};
 }
 
+Result<QueryResult> Database::Query(const std::string& sql) {
+  QueryResult result;
+  if (auto st = RunQuery(con_, sql, &result.result_); !st.ok()) return std::move(st).error();
+  return result;
+}
+
 Result<int64_t> Database::QueryInt(const std::string& sql) {
-  duckdb_result result{};
-  if (auto st = RunQuery(con_, sql, &result); !st.ok()) return std::move(st).error();
-  int64_t value = duckdb_row_count(&result) > 0 ? duckdb_value_int64(&result, 0, 0) : 0;
-  duckdb_destroy_result(&result);
-  return value;
+  auto result = Query(sql);
+  if (!result.ok()) return std::move(result).error();
+  return result->row_count() > 0 ? result->Int(0, 0) : 0;
 }
 
 Result<PreparedStatement> Database::Prepare(const std::string& sql) {
@@ -114,6 +132,46 @@ Status Database::Close() {
   db_ = nullptr;
   return {};
 }
+
+QueryResult::QueryResult(QueryResult&& other) noexcept : result_(std::exchange(other.result_, {})) {}
+
+QueryResult& QueryResult::operator=(QueryResult&& other) noexcept {
+  if (this != &other) {
+    duckdb_destroy_result(&result_);
+    result_ = std::exchange(other.result_, {});
+  }
+  return *this;
+}
+
+// Destroying an empty (moved-from) result does nothing.
+QueryResult::~QueryResult() { duckdb_destroy_result(&result_); }
+
+uint64_t QueryResult::row_count() { return duckdb_row_count(&result_); }
+
+uint64_t QueryResult::column_count() { return duckdb_column_count(&result_); }
+
+std::string QueryResult::column_name(uint64_t column) {
+  const char* name = duckdb_column_name(&result_, column);
+  return name ? name : "";
+}
+
+bool QueryResult::IsNull(uint64_t row, uint64_t column) { return duckdb_value_is_null(&result_, column, row); }
+
+std::string QueryResult::Text(uint64_t row, uint64_t column) {
+  if (duckdb_column_type(&result_, column) == DUCKDB_TYPE_BLOB) {
+    duckdb_blob blob = duckdb_value_blob(&result_, column, row);
+    if (!blob.data) return "";
+    std::string bytes(static_cast<const char*>(blob.data), blob.size);
+    duckdb_free(blob.data);
+    return bytes;
+  }
+  char* text = duckdb_value_varchar(&result_, column, row);
+  std::string value = text ? text : "";
+  duckdb_free(text);
+  return value;
+}
+
+int64_t QueryResult::Int(uint64_t row, uint64_t column) { return duckdb_value_int64(&result_, column, row); }
 
 PreparedStatement& PreparedStatement::operator=(PreparedStatement&& other) noexcept {
   if (this != &other) {
