@@ -42,7 +42,7 @@ class Database {
   // Opens a database that lives in memory only, with the same settings as Open.
   static Result<Database> OpenInMemory(const Options& options = {});
 
-  bool is_open() const { return db_ != nullptr; }
+  bool is_open() const { return database_ != nullptr; }
   // Runs `sql` in the current transaction or in autocommit.
   Status Execute(const std::string& sql);
   // Runs `sql` and returns all of its rows.
@@ -57,13 +57,13 @@ class Database {
   Status Close();
 
   // Test hook: the raw connection, for tests that call DuckDB's C API themselves.
-  duckdb_connection connection() const { return con_; }
+  duckdb_connection connection() const { return connection_; }
 
  private:
   static Result<Database> OpenPath(const char* path, const Options& options);
 
-  duckdb_database db_ = nullptr;
-  duckdb_connection con_ = nullptr;
+  duckdb_database database_ = nullptr;
+  duckdb_connection connection_ = nullptr;
 };
 
 // The rows of one query, held by DuckDB until destroyed. Rows and columns count from 0.
@@ -95,10 +95,10 @@ class QueryResult {
 
 class PreparedStatement {
  public:
-  explicit PreparedStatement(duckdb_prepared_statement st) : st_(st) {}
+  explicit PreparedStatement(duckdb_prepared_statement statement) : statement_(statement) {}
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;
-  PreparedStatement(PreparedStatement&& other) noexcept : st_(std::exchange(other.st_, nullptr)) {}
+  PreparedStatement(PreparedStatement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
   PreparedStatement& operator=(PreparedStatement&& other) noexcept;
   ~PreparedStatement();
 
@@ -108,7 +108,7 @@ class PreparedStatement {
   Status Execute();
 
  private:
-  duckdb_prepared_statement st_ = nullptr;
+  duckdb_prepared_statement statement_ = nullptr;
 };
 
 // Appends rows to one table inside the connection's current transaction.
@@ -116,10 +116,10 @@ class PreparedStatement {
 // buffered would write them in a transaction of its own.
 class Appender {
  public:
-  explicit Appender(duckdb_appender app) : app_(app) {}
+  explicit Appender(duckdb_appender appender) : appender_(appender) {}
   Appender(const Appender&) = delete;
   Appender& operator=(const Appender&) = delete;
-  Appender(Appender&& other) noexcept : app_(std::exchange(other.app_, nullptr)) {}
+  Appender(Appender&& other) noexcept : appender_(std::exchange(other.appender_, nullptr)) {}
   Appender& operator=(Appender&&) = delete;
   ~Appender();
 
@@ -133,16 +133,16 @@ class Appender {
 
  private:
   Error LastError(const char* fallback) const;
-  duckdb_appender app_ = nullptr;
+  duckdb_appender appender_ = nullptr;
 };
 
 // A transaction begun on a Database; rolled back on destruction unless Commit ran.
 class Transaction {
  public:
-  explicit Transaction(Database* db) : db_(db) {}
+  explicit Transaction(Database* database) : database_(database) {}
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept : database_(std::exchange(other.database_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction() { Rollback(); }
 
@@ -152,7 +152,7 @@ class Transaction {
   void Rollback();
 
  private:
-  Database* db_;
+  Database* database_;
 };
 
 }  // namespace quillon::db
