@@ -84,11 +84,21 @@ DatabaseHolder::~DatabaseHolder() {
   waitpid(child_, nullptr, 0);
 }
 
-binlog::Event QueryEvent(std::string_view sql, std::string_view schema, uint32_t timestamp, uint32_t size) {
+namespace {
+
+// An event with only its header filled in; the builders below add the body.
+binlog::Event EventWithHeader(uint8_t type, uint32_t timestamp, uint32_t size) {
   binlog::Event e;
-  e.header.type = binlog::kQueryEvent;
+  e.header.type = type;
   e.header.timestamp = timestamp;
   e.header.event_size = size;
+  return e;
+}
+
+}  // namespace
+
+binlog::Event QueryEvent(std::string_view sql, std::string_view schema, uint32_t timestamp, uint32_t size) {
+  binlog::Event e = EventWithHeader(binlog::kQueryEvent, timestamp, size);
   e.kind = binlog::BodyKind::kQuery;
   e.query = sql;
   e.schema = schema;
@@ -96,19 +106,14 @@ binlog::Event QueryEvent(std::string_view sql, std::string_view schema, uint32_t
 }
 
 binlog::Event AnnotateEvent(std::string_view sql, uint32_t timestamp, uint32_t size) {
-  binlog::Event e;
-  e.header.type = binlog::kAnnotateRowsEvent;
-  e.header.timestamp = timestamp;
-  e.header.event_size = size;
+  binlog::Event e = EventWithHeader(binlog::kAnnotateRowsEvent, timestamp, size);
   e.kind = binlog::BodyKind::kAnnotateRows;
   e.query = sql;
   return e;
 }
 
 binlog::Event TableMapEvent(std::string_view database, std::string_view table, uint32_t size) {
-  binlog::Event e;
-  e.header.type = binlog::kTableMapEvent;
-  e.header.event_size = size;
+  binlog::Event e = EventWithHeader(binlog::kTableMapEvent, 0, size);
   e.kind = binlog::BodyKind::kTableMap;
   e.database = database;
   e.table = table;
@@ -116,18 +121,11 @@ binlog::Event TableMapEvent(std::string_view database, std::string_view table, u
 }
 
 binlog::Event RowsEvent(uint8_t type, uint32_t size) {
-  binlog::Event e;
-  e.header.type = type;
-  e.header.event_size = size;
+  binlog::Event e = EventWithHeader(type, 0, size);
   e.kind = binlog::BodyKind::kRows;
   return e;
 }
 
-binlog::Event OtherEvent(uint8_t type, uint32_t size) {
-  binlog::Event e;
-  e.header.type = type;
-  e.header.event_size = size;
-  return e;
-}
+binlog::Event OtherEvent(uint8_t type, uint32_t size) { return EventWithHeader(type, 0, size); }
 
 }  // namespace quillon::testing
