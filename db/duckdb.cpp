@@ -191,12 +191,6 @@ Status PreparedStatement::BindVarchar(uint64_t index, std::string_view value) {
   return {};
 }
 
-Status PreparedStatement::BindInt32(uint64_t index, int32_t value) {
-  if (duckdb_bind_int32(statement_, index, value) == DuckDBError)
-    return Error("cannot bind parameter " + std::to_string(index));
-  return {};
-}
-
 Status PreparedStatement::Execute() {
   duckdb_result result{};
   if (duckdb_execute_prepared(statement_, &result) == DuckDBError) {

@@ -104,7 +104,6 @@ class PreparedStatement {
 
   // Parameters count from 1.
   Status BindVarchar(uint64_t index, std::string_view value);
-  Status BindInt32(uint64_t index, int32_t value);
   Status Execute();
 
  private:
