@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/testing/temp_dir.h"
@@ -41,8 +42,8 @@ TEST(FileTest, ReadFullGathersShortReadsUntilTheEnd) {
   ASSERT_EQ(pipe(fds), 0);
   File reader(fds[0], "pipe");
   std::thread writer([fd = fds[1]] {
-    for (const char* piece : {"ab", "cde", "f"}) {
-      (void)!write(fd, piece, std::char_traits<char>::length(piece));
+    for (std::string_view piece : {"ab", "cde", "f"}) {
+      EXPECT_EQ(write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
       usleep(20000);
     }
     close(fd);

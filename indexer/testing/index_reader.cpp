@@ -68,7 +68,7 @@ DatabaseHolder::DatabaseHolder(const std::string& dbPath) {
   if (child_ == 0) {
     auto db = db::Database::Open(dbPath);
     char c = db.ok() ? 'y' : 'n';
-    (void)!write(ready[1], &c, 1);
+    if (write(ready[1], &c, 1) != 1) _exit(1);
     pause();
     _exit(0);
   }
