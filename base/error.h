@@ -14,7 +14,7 @@ class Error {
   // A wrapping error whose text is "action: <cause's text>".
   Error(std::string_view action, Error cause);
 
-  // The full text, causes included ("%v" and "%w" both print this).
+  // The full text, causes included.
   const std::string& message() const { return message_; }
   // The text of this level alone: the whole message of a leaf, the action of a wrapper.
   const std::string& action() const { return action_; }

@@ -7,6 +7,26 @@
 #include <cerrno>
 
 namespace quillon {
+namespace {
+
+// Calls `read_some(buffer, count, done)` (read(2) or pread(2) after `done` bytes) until `size`
+// bytes are in or the file ends, retrying on EINTR; returns the count read.
+template <class ReadSome>
+Result<size_t> ReadUntilFullOrEnd(const std::string& path, char* buffer, size_t size, ReadSome read_some) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = read_some(buffer + done, size - done, done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("read " + path, errno);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
 
 File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
 
@@ -48,33 +68,14 @@ Status File::WriteAll(const void* data, size_t size) {
 }
 
 Result<size_t> File::ReadFull(void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd_, p + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("read " + path_, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return ReadUntilFullOrEnd(path_, static_cast<char*>(data), size,
+                            [this](char* buffer, size_t count, size_t) { return ::read(fd_, buffer, count); });
 }
 
 Result<size_t> File::ReadAt(void* data, size_t size, uint64_t offset) {
-  char* p = static_cast<char*>(data);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return SystemError("read " + path_, errno);
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return ReadUntilFullOrEnd(path_, static_cast<char*>(data), size, [this, offset](char* buffer, size_t count, size_t done) {
+    return ::pread(fd_, buffer, count, static_cast<off_t>(offset + done));
+  });
 }
 
 Status File::Seek(uint64_t offset) {

@@ -1,4 +1,5 @@
-// A thin RAII layer over DuckDB's C API: database, prepared statement, appender, transaction.
+// A thin RAII layer over DuckDB's C API: database, query result, prepared statement, appender,
+// transaction.
 #pragma once
 
 #include <duckdb.h>
@@ -15,6 +16,10 @@ namespace quillon::db {
 
 using Options = std::vector<std::pair<std::string, std::string>>;
 
+// `text` as an SQL string literal: in single quotes, with each quote inside doubled.
+std::string QuoteString(std::string_view text);
+
+class QueryResult;
 class PreparedStatement;
 class Appender;
 class Transaction;
@@ -34,11 +39,15 @@ class Database {
   // a relative path is handed over as "./path" so that names such as ":memory:" or
   // "md:x" are not read as anything but file names. The error is DuckDB's own text.
   static Result<Database> Open(const std::string& path, const Options& options = {});
+  // Opens a database that lives in memory only, with the same settings as Open.
+  static Result<Database> OpenInMemory(const Options& options = {});
 
-  bool is_open() const { return db_ != nullptr; }
+  bool is_open() const { return database_ != nullptr; }
   // Runs `sql` in the current transaction or in autocommit.
   Status Execute(const std::string& sql);
-  // Runs a query and returns the first column of the first row as int64 (for tests and tools).
+  // Runs `sql` and returns all of its rows.
+  Result<QueryResult> Query(const std::string& sql);
+  // Runs a query and returns the first column of the first row as int64 (0 without rows).
   Result<int64_t> QueryInt(const std::string& sql);
   Result<PreparedStatement> Prepare(const std::string& sql);
   Result<Appender> NewAppender(const std::string& table);
@@ -47,29 +56,58 @@ class Database {
   // Disconnects and closes; a second call does nothing.
   Status Close();
 
-  duckdb_connection connection() const { return con_; }
+  // Test hook: the raw connection, for tests that call DuckDB's C API themselves.
+  duckdb_connection connection() const { return connection_; }
 
  private:
-  duckdb_database db_ = nullptr;
-  duckdb_connection con_ = nullptr;
+  static Result<Database> OpenPath(const char* path, const Options& options);
+
+  duckdb_database database_ = nullptr;
+  duckdb_connection connection_ = nullptr;
+};
+
+// The rows of one query, held by DuckDB until destroyed. Rows and columns count from 0.
+class QueryResult {
+ public:
+  QueryResult(const QueryResult&) = delete;
+  QueryResult& operator=(const QueryResult&) = delete;
+  QueryResult(QueryResult&& other) noexcept;
+  QueryResult& operator=(QueryResult&& other) noexcept;
+  ~QueryResult();
+
+  uint64_t row_count();
+  uint64_t column_count();
+  std::string column_name(uint64_t column);
+
+  bool IsNull(uint64_t row, uint64_t column);
+  // A BLOB cell's bytes unchanged (so bytes that are not UTF-8 survive), any other cell in
+  // DuckDB's text form; "" for NULL.
+  std::string Text(uint64_t row, uint64_t column);
+  // The cell as an integer; 0 for NULL or a value that does not convert.
+  int64_t Int(uint64_t row, uint64_t column);
+
+ private:
+  friend class Database;
+  QueryResult() = default;
+
+  duckdb_result result_{};
 };
 
 class PreparedStatement {
  public:
-  explicit PreparedStatement(duckdb_prepared_statement st) : st_(st) {}
+  explicit PreparedStatement(duckdb_prepared_statement statement) : statement_(statement) {}
   PreparedStatement(const PreparedStatement&) = delete;
   PreparedStatement& operator=(const PreparedStatement&) = delete;
-  PreparedStatement(PreparedStatement&& other) noexcept : st_(std::exchange(other.st_, nullptr)) {}
+  PreparedStatement(PreparedStatement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
   PreparedStatement& operator=(PreparedStatement&& other) noexcept;
   ~PreparedStatement();
 
   // Parameters count from 1.
   Status BindVarchar(uint64_t index, std::string_view value);
-  Status BindInt32(uint64_t index, int32_t value);
   Status Execute();
 
  private:
-  duckdb_prepared_statement st_ = nullptr;
+  duckdb_prepared_statement statement_ = nullptr;
 };
 
 // Appends rows to one table inside the connection's current transaction.
@@ -77,10 +115,10 @@ class PreparedStatement {
 // buffered would write them in a transaction of its own.
 class Appender {
  public:
-  explicit Appender(duckdb_appender app) : app_(app) {}
+  explicit Appender(duckdb_appender appender) : appender_(appender) {}
   Appender(const Appender&) = delete;
   Appender& operator=(const Appender&) = delete;
-  Appender(Appender&& other) noexcept : app_(std::exchange(other.app_, nullptr)) {}
+  Appender(Appender&& other) noexcept : appender_(std::exchange(other.appender_, nullptr)) {}
   Appender& operator=(Appender&&) = delete;
   ~Appender();
 
@@ -94,16 +132,16 @@ class Appender {
 
  private:
   Error LastError(const char* fallback) const;
-  duckdb_appender app_ = nullptr;
+  duckdb_appender appender_ = nullptr;
 };
 
 // A transaction begun on a Database; rolled back on destruction unless Commit ran.
 class Transaction {
  public:
-  explicit Transaction(Database* db) : db_(db) {}
+  explicit Transaction(Database* database) : database_(database) {}
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept : database_(std::exchange(other.database_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction() { Rollback(); }
 
@@ -113,7 +151,7 @@ class Transaction {
   void Rollback();
 
  private:
-  Database* db_;
+  Database* database_;
 };
 
 }  // namespace quillon::db

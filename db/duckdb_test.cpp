@@ -59,6 +59,47 @@ TEST(DatabaseTest, OpenErrorsAreDuckDBTexts) {
   EXPECT_FALSE(badopt.ok());
 }
 
+TEST(QueryResultTest, ReadsTextsBytesIntegersAndNulls) {
+  auto db = Database::OpenInMemory();
+  ASSERT_TRUE(db.ok()) << db.error().message();
+  auto result = db->Query(
+      "SELECT * FROM (VALUES (1, 'a''b', '\\x00\\xFFz'::BLOB, -9000000000),"
+      " (2, NULL, NULL, NULL)) AS t(n, s, b, big) ORDER BY n");
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  QueryResult rows = std::move(result).value();  // a moved result still owns its rows
+  ASSERT_EQ(rows.row_count(), 2u);
+  ASSERT_EQ(rows.column_count(), 4u);
+  EXPECT_EQ(rows.column_name(1), "s");
+  EXPECT_EQ(rows.Int(0, 0), 1);
+  EXPECT_EQ(rows.Text(0, 0), "1");
+  EXPECT_EQ(rows.Text(0, 1), "a'b");
+  EXPECT_EQ(rows.Text(0, 2), std::string("\0\xFFz", 3));
+  EXPECT_EQ(rows.Int(0, 3), -9000000000);
+  for (uint64_t column = 1; column < 4; ++column) {
+    EXPECT_FALSE(rows.IsNull(0, column));
+    EXPECT_TRUE(rows.IsNull(1, column));
+    EXPECT_EQ(rows.Text(1, column), "");
+    EXPECT_EQ(rows.Int(1, column), 0);
+  }
+  auto none = db->Query("SELECT 1 WHERE false");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->row_count(), 0u);
+  EXPECT_EQ(*db->QueryInt("SELECT 1 WHERE false"), 0);
+  auto bad = db->Query("SELECT * FROM nosuch");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().message().find("nosuch"), std::string::npos);
+}
+
+TEST(QuoteStringTest, DuckDBReadsTheLiteralBack) {
+  auto db = Database::OpenInMemory();
+  ASSERT_TRUE(db.ok());
+  for (std::string text : {"", "plain", "it's", "''", "a\\b\"c", "\xC3\xA9t\xC3\xA9"}) {
+    auto result = db->Query("SELECT " + QuoteString(text));
+    ASSERT_TRUE(result.ok()) << text << ": " << result.error().message();
+    EXPECT_EQ(result->Text(0, 0), text);
+  }
+}
+
 TEST(TransactionTest, RollsBackUnlessCommitted) {
   TempDir dir;
   auto db = Database::Open(dir.Join("a.db"));
@@ -89,10 +130,10 @@ TEST(PreparedStatementTest, BindsParametersAndReportsExecutionErrors) {
   auto db = Database::Open(dir.Join("a.db"));
   ASSERT_TRUE(db.ok());
   ASSERT_TRUE(db->Execute("CREATE TABLE t (s VARCHAR, n INTEGER)").ok());
-  auto st = db->Prepare("INSERT INTO t VALUES (?, ?)");
+  auto st = db->Prepare("INSERT INTO t VALUES (?, -5)");
   ASSERT_TRUE(st.ok());
   ASSERT_TRUE(st->BindVarchar(1, "x'); DROP TABLE t; --").ok());
-  ASSERT_TRUE(st->BindInt32(2, -5).ok());
+  EXPECT_FALSE(st->BindVarchar(2, "no such parameter").ok());
   ASSERT_TRUE(st->Execute().ok());
   EXPECT_EQ(*db->QueryInt("SELECT n FROM t WHERE s = 'x''); DROP TABLE t; --'"), -5);
   auto bad = db->Prepare("INSERT INTO nosuch VALUES (?)");

@@ -8,6 +8,7 @@ SERVER_TMP=""
 SERVER_DATA=""
 SERVER_SOCK=""
 SERVER_PID=""
+SERVER_USER_ARGS=()
 
 mariadb_server_cleanup() {
   if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
@@ -23,13 +24,11 @@ mariadb_server_init() {
   SERVER_DATA=$SERVER_TMP/data
   SERVER_SOCK=$SERVER_TMP/sock
   mkdir -p "$SERVER_DATA"
-  local user_args=()
   if [ "$(id -u)" = 0 ]; then
     chown -R mysql:mysql "$SERVER_TMP"
     chmod 755 "$SERVER_TMP"
-    user_args=(--user=mysql)
+    SERVER_USER_ARGS=(--user=mysql)
   fi
-  SERVER_USER_ARGS=("${user_args[@]}")
   mariadb-install-db --no-defaults "${SERVER_USER_ARGS[@]}" --datadir="$SERVER_DATA" \
     --auth-root-authentication-method=normal --skip-test-db >"$SERVER_TMP/install.log" 2>&1 || {
     cat "$SERVER_TMP/install.log" >&2

@@ -3,8 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+# The compilers and build tools (clang and its runtime for the fuzzers), GoogleTest, the
+# compression and allocator libraries, and the MariaDB server and sysbench that write the
+# sample binlogs and the benchmark's workload.
+PACKAGES=(build-essential cmake ninja-build clang libclang-rt-14-dev libgtest-dev
   libsnappy-dev libzstd-dev zlib1g-dev libjemalloc-dev
   mariadb-server mariadb-client sysbench)
 # npm ships inside some nodejs builds and as its own package in Debian's.

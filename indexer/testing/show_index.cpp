@@ -1,40 +1,29 @@
 // show_index: prints what an index database and a statement file hold (a demo and test aid).
-#include <duckdb.h>
-
 #include <cstdio>
 #include <string>
 
+#include "db/duckdb.h"
+
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out.push_back('\'');
-    out.push_back(c);
-  }
-  return out + "'";
-}
+using quillon::db::Database;
 
 // Runs `sql` and prints its result as tab-separated lines with a header.
-bool Print(duckdb_connection con, const std::string& sql) {
-  duckdb_result r{};
-  if (duckdb_query(con, sql.c_str(), &r) == DuckDBError) {
-    std::fprintf(stderr, "%s\n", duckdb_result_error(&r));
-    duckdb_destroy_result(&r);
+bool Print(Database& db, const std::string& sql) {
+  auto result = db.Query(sql);
+  if (!result.ok()) {
+    std::fprintf(stderr, "%s\n", result.error().message().c_str());
     return false;
   }
-  const idx_t cols = duckdb_column_count(&r);
-  for (idx_t c = 0; c < cols; ++c) std::printf("%s%s", c ? "\t" : "", duckdb_column_name(&r, c));
+  const uint64_t columns = result->column_count();
+  for (uint64_t c = 0; c < columns; ++c) std::printf("%s%s", c ? "\t" : "", result->column_name(c).c_str());
   std::printf("\n");
-  for (idx_t row = 0; row < duckdb_row_count(&r); ++row) {
-    for (idx_t c = 0; c < cols; ++c) {
-      char* v = duckdb_value_varchar(&r, c, row);
-      std::printf("%s%s", c ? "\t" : "", v ? v : "NULL");
-      duckdb_free(v);
+  for (uint64_t row = 0; row < result->row_count(); ++row) {
+    for (uint64_t c = 0; c < columns; ++c) {
+      std::printf("%s%s", c ? "\t" : "", result->IsNull(row, c) ? "NULL" : result->Text(row, c).c_str());
     }
     std::printf("\n");
   }
-  duckdb_destroy_result(&r);
   return true;
 }
 
@@ -45,27 +34,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: show_index INDEX_DB [STATEMENT_FILE]\n");
     return 2;
   }
-  duckdb_database db = nullptr;
-  duckdb_connection con = nullptr;
-  duckdb_config config = nullptr;
-  duckdb_create_config(&config);
-  duckdb_set_config(config, "access_mode", "READ_ONLY");
-  duckdb_set_config(config, "autoinstall_known_extensions", "false");
-  duckdb_set_config(config, "autoload_known_extensions", "false");
-  char* err = nullptr;
-  std::string path = argv[1][0] == '/' ? argv[1] : std::string("./") + argv[1];
-  if (duckdb_open_ext(path.c_str(), &db, config, &err) == DuckDBError) {
-    std::fprintf(stderr, "%s\n", err ? err : "cannot open database");
+  auto db = Database::Open(argv[1], {{"access_mode", "READ_ONLY"}});
+  if (!db.ok()) {
+    std::fprintf(stderr, "%s\n", db.error().message().c_str());
     return 1;
   }
-  duckdb_destroy_config(&config);
-  duckdb_connect(db, &con);
-  bool ok = Print(con, "SELECT * FROM query ORDER BY binlog, row_id");
+  bool ok = Print(*db, "SELECT * FROM query ORDER BY binlog, row_id");
   if (ok && argc == 3) {
     std::printf("\n");
-    ok = Print(con, "SELECT id, query FROM read_parquet(" + Quote(argv[2]) + ")");
+    ok = Print(*db, "SELECT id, query FROM read_parquet(" + quillon::db::QuoteString(argv[2]) + ")");
   }
-  duckdb_disconnect(&con);
-  duckdb_close(&db);
   return ok ? 0 : 1;
 }
