@@ -14,7 +14,9 @@
 namespace quillon::parquet {
 
 // One row of the statement file. `Query` refers to text owned by the caller for the
-// duration of the Write call that hands it over.
+// duration of the Write call that hands it over. The column is annotated as UTF-8 text, so
+// callers hand over valid UTF-8 only: the writer stores the bytes as they are and checks
+// nothing, and readers refuse a file holding other bytes.
 struct ParquetRow {
   int32_t Id = 0;
   std::string_view Query;

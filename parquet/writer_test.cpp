@@ -276,8 +276,9 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
     EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=2604 digest=" + digest}) << js.text;
     EXPECT_EQ(js.With("group ").size(), static_cast<size_t>(c.groups));
 
-    // Bytes that are not UTF-8 are stored unchanged. DuckDB refuses to read them as text,
-    // quoting them in its error; the independent reader returns them.
+    // Bytes that are not UTF-8 are stored unchanged: keeping the column valid is the caller's
+    // part. DuckDB refuses to read them as text, quoting them in its error; the independent
+    // reader refuses them too, and returns them when told to let them pass.
     OwnedRows odd;
     odd.Add(1, "BEGIN");
     odd.Add(2, std::string("a\xff\xfe\x80z", 5));
@@ -285,7 +286,11 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
     ASSERT_TRUE(WriteAll(odd_path, OptionsForMode(c.mode, dir_.path()), odd.View()).ok());
     EXPECT_NE(QueryError(db_, "SELECT * FROM read_parquet('" + odd_path + "')").find(R"("a\xFF\xFE\x80z" is not valid UTF8)"),
               std::string::npos);
-    Checked odd_js = RunChecker(odd_path);
+    Checked odd_strict = RunChecker(odd_path);
+    EXPECT_EQ(odd_strict.exit_code, 1) << odd_strict.text;
+    EXPECT_EQ(odd_strict.With("error query "), std::vector<std::string>{"error query of id 2 is not valid UTF-8: 61fffe807a"})
+        << odd_strict.text;
+    Checked odd_js = RunChecker(odd_path, "--allow-invalid-utf8");
     EXPECT_EQ(odd_js.exit_code, 0) << odd_js.text;
     EXPECT_EQ(odd_js.With("rows ")[0], "rows count=2 digest=" + Digest(odd));
   }
@@ -335,6 +340,44 @@ TEST_F(WriterTest, FileWithoutRowsInEveryMode) {
     EXPECT_EQ(js.exit_code, 0) << js.text;
     EXPECT_EQ(js.With("rows ")[0], "rows count=0 digest=00000000");
   }
+}
+
+// The independent reader's UTF-8 check is strict: each of these is a sequence that a lossy
+// decoder would quietly replace.
+TEST_F(WriterTest, CheckerRefusesEveryTextThatIsNotUtf8) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x90\xac", true},  // two-, three- and four-byte characters
+      {"\xef\xbb\xbf" "BEGIN", true},                        // a byte-order mark is a character
+      {"Ren\xe9" "e", false},                                  // latin-1
+      {"tail \xc3", false},                                    // cut inside a character
+      {"\xc0\xaf", false},                                     // overlong '/'
+      {"\xed\xa0\x80", false},                                // a UTF-16 surrogate
+      {"\xf4\x90\x80\x80", false},                            // above U+10FFFF
+      {std::string("_binary '\x00\xff'", 13), false},
+  };
+  OwnedRows rows;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int32_t id = static_cast<int32_t>(i + 1);
+    rows.Add(id, cases[i].text);
+    if (!cases[i].valid) expected.push_back("error query of id " + std::to_string(id) + " is not valid UTF-8: " + Hex(cases[i].text));
+  }
+  WriterOptions o = OptionsForMode("high-compression", dir_.path());  // page statistics too
+  const std::string path = Path("utf8.parquet");
+  ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
+  Checked strict = RunChecker(path);
+  EXPECT_EQ(strict.exit_code, 1);
+  EXPECT_EQ(strict.With("error query "), expected) << strict.text;
+  // The largest value, above U+10FFFF, is the bound of the chunk and of its page.
+  EXPECT_EQ(strict.With("error chunk "), std::vector<std::string>{"error chunk 0 1 max is not valid UTF-8: f4908080"});
+  EXPECT_EQ(strict.With("error page "), std::vector<std::string>{"error page 0 1 0 max is not valid UTF-8: f4908080"});
+  Checked lenient = RunChecker(path, "--allow-invalid-utf8");
+  EXPECT_EQ(lenient.exit_code, 0) << lenient.text;
+  EXPECT_EQ(lenient.With("rows ")[0], "rows count=9 digest=" + Digest(rows));
 }
 
 // Texts of ~1 KiB of letters that Snappy barely shrinks, so a group of 100 outgrows the
@@ -469,7 +512,7 @@ TEST_F(WriterTest, ColumnIndexCutsTextBoundsToSixteenBytes) {
   o.rows_per_row_group = 1;  // one value alone in its page and its chunk
   const std::string path = Path("bounds.parquet");
   ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
-  Checked js = RunChecker(path);
+  Checked js = RunChecker(path, "--allow-invalid-utf8");  // the 0xFF bytes are the point here
   ASSERT_EQ(js.exit_code, 0) << js.text;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
