@@ -92,6 +92,11 @@ void AppendDeltaBinaryPacked(std::span<const uint32_t> values, std::string* out)
   EncodeDbp(values.size(), [&](size_t i) { return values[i]; }, out);
 }
 
+void AppendDeltaBinaryPackedWith(std::span<const uint32_t> values, uint32_t extra, std::string* out) {
+  EncodeDbp(
+      values.size() + 1, [&](size_t i) { return i < values.size() ? values[i] : extra; }, out);
+}
+
 size_t DeltaBinaryPackedSizeWith(std::span<const uint32_t> values, uint32_t extra) {
   return EncodeDbp(
       values.size() + 1, [&](size_t i) { return i < values.size() ? values[i] : extra; }, nullptr);

@@ -49,6 +49,11 @@ void ThriftWriter::Binary(int16_t id, std::string_view v) {
   ElementBinary(v);
 }
 
+void ThriftWriter::BinaryLength(int16_t id, size_t size) {
+  FieldHeader(id, ThriftType::kBinary);
+  Varint(size);
+}
+
 void ThriftWriter::ElementBinary(std::string_view v) {
   Varint(v.size());
   out_->append(v);

@@ -1,6 +1,7 @@
 // Thrift compact-protocol encoder for the structs of a Parquet footer, page header and page index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ class ThriftWriter {
   void I64(int16_t id, int64_t v);
   void Bool(int16_t id, bool v);
   void Binary(int16_t id, std::string_view v);
+  // Writes a binary field's header and length only; the caller places its `size` bytes.
+  void BinaryLength(int16_t id, size_t size);
   // Opens a struct-valued field; close it with EndStruct.
   void BeginStruct(int16_t id);
   // Opens a list field; its `size` elements follow through the element writers.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <snappy-sinksource.h>
 #include <snappy.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -93,6 +94,12 @@ class RawBuffer {
   void set_size(size_t n) { size_ = n; }
   const char* data() const { return data_.get(); }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  // Gives the memory back; the next Prepare allocates what it is asked for.
+  void Release() {
+    data_.reset();
+    capacity_ = size_ = 0;
+  }
   operator std::string_view() const { return std::string_view(data_.get(), size_); }  // NOLINT
 
  private:
@@ -108,6 +115,7 @@ class OutputBuffer {
   explicit OutputBuffer(File* file) : file_(file) {}
 
   uint64_t position() const { return position_; }
+  size_t capacity() const { return buffer_.capacity(); }
   bool failed() const { return error_.has_value(); }
   const Error& error() const { return *error_; }
 
@@ -150,6 +158,78 @@ class OutputBuffer {
   std::optional<Error> error_;
 };
 
+// Encoded bytes with long values left out of `bytes` and spliced back in when they are
+// written, so that a page header whose statistics hold whole texts does not copy them.
+struct SplicedBytes {
+  struct Splice {
+    size_t offset;  // in `bytes`, where `value` goes
+    std::string_view value;
+  };
+  std::string bytes;
+  std::vector<Splice> splices;
+
+  size_t size() const {
+    size_t n = bytes.size();
+    for (const Splice& s : splices) n += s.value.size();
+    return n;
+  }
+  // Calls `f` with each piece of the whole, in order.
+  template <class F>
+  Status ForEachPiece(F f) const {
+    size_t at = 0;
+    for (const Splice& s : splices) {
+      if (Status st = f(std::string_view(bytes).substr(at, s.offset - at)); !st.ok()) return st;
+      if (Status st = f(s.value); !st.ok()) return st;
+      at = s.offset;
+    }
+    return f(std::string_view(bytes).substr(at));
+  }
+  void Clear() {
+    bytes.clear();
+    splices.clear();
+  }
+};
+
+// Several pieces read as one input, for Snappy to compress without joining them first.
+class PiecesSource : public snappy::Source {
+ public:
+  explicit PiecesSource(std::span<const std::string_view> pieces) : pieces_(pieces) {
+    for (std::string_view p : pieces) left_ += p.size();
+    SkipEmpty();
+  }
+  size_t Available() const override { return left_; }
+  const char* Peek(size_t* len) override {
+    if (index_ == pieces_.size()) {
+      *len = 0;
+      return nullptr;
+    }
+    *len = pieces_[index_].size() - offset_;
+    return pieces_[index_].data() + offset_;
+  }
+  void Skip(size_t n) override {
+    left_ -= n;
+    while (n > 0) {
+      const size_t step = std::min(n, pieces_[index_].size() - offset_);
+      offset_ += step;
+      n -= step;
+      SkipEmpty();
+    }
+  }
+
+ private:
+  void SkipEmpty() {
+    while (index_ < pieces_.size() && offset_ == pieces_[index_].size()) {
+      ++index_;
+      offset_ = 0;
+    }
+  }
+
+  std::span<const std::string_view> pieces_;
+  size_t index_ = 0;
+  size_t offset_ = 0;
+  size_t left_ = 0;
+};
+
 // The finished pages of one column in the current row group: in memory, or in a temporary
 // file created at the first page.
 class PageBuffer {
@@ -171,11 +251,17 @@ class PageBuffer {
     }
   }
 
-  Status Append(std::string_view header, std::string_view body) {
+  Status Append(const SplicedBytes& header, std::string_view body) {
+    const size_t header_size = header.size();
     if (!file_.is_open()) {
-      memory_.append(header);
-      memory_.append(body);
-      size_ += header.size() + body.size();
+      std::string& page = memory_.emplace_back();
+      page.reserve(header_size + body.size());
+      (void)header.ForEachPiece([&](std::string_view piece) -> Status {
+        page.append(piece);
+        return {};
+      });
+      page.append(body);
+      size_ += page.size();
       return {};
     }
     if (file_dirty_) {
@@ -183,18 +269,23 @@ class PageBuffer {
       if (Status s = file_.Seek(size_); !s.ok()) return s;
       file_dirty_ = false;
     }
-    Status s = file_.WriteAll(header.data(), header.size());
+    Status s = header.ForEachPiece([&](std::string_view piece) { return file_.WriteAll(piece.data(), piece.size()); });
     if (s.ok()) s = file_.WriteAll(body.data(), body.size());
     if (!s.ok()) {
       file_dirty_ = true;
       return s;
     }
-    size_ += header.size() + body.size();
+    size_ += header_size + body.size();
     return {};
   }
 
   Status CopyTo(OutputBuffer* out, std::string* scratch) {
-    if (!file_.is_open()) return out->Append(memory_);
+    if (!file_.is_open()) {
+      for (const std::string& page : memory_) {
+        if (Status s = out->Append(page); !s.ok()) return s;
+      }
+      return {};
+    }
     if (scratch->size() < kCopyChunkSize) scratch->resize(kCopyChunkSize);
     for (uint64_t done = 0; done < size_;) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunkSize, size_ - done));
@@ -209,7 +300,7 @@ class PageBuffer {
 
   // Forgets the pages; a temporary file is removed and then closed.
   Status Release() {
-    memory_.clear();
+    memory_ = {};
     size_ = 0;
     file_dirty_ = false;
     if (!file_.is_open()) return {};
@@ -221,7 +312,9 @@ class PageBuffer {
   }
 
  private:
-  std::string memory_;
+  // In memory each page is kept at its own size, so that the pages of a long text cost no
+  // slack, and all are given back once the row group has been written.
+  std::vector<std::string> memory_;
   File file_;
   uint64_t size_ = 0;
   bool file_dirty_ = false;
@@ -251,14 +344,22 @@ struct RowGroupRecord {
   int64_t file_offset = 0;
 };
 
-void WriteStatistics(ThriftWriter* t, int16_t field, std::string_view min, std::string_view max, bool deprecated_too) {
+// Statistics with whole bounds. With `spliced` (the buffer `t` writes into) the bounds are
+// spliced in rather than copied.
+void WriteStatistics(ThriftWriter* t, int16_t field, std::string_view min, std::string_view max, bool deprecated_too,
+                     SplicedBytes* spliced = nullptr) {
+  const auto binary = [&](int16_t id, std::string_view v) {
+    if (!spliced) return t->Binary(id, v);
+    t->BinaryLength(id, v.size());
+    spliced->splices.push_back({spliced->bytes.size(), v});
+  };
   t->BeginStruct(field);
   if (deprecated_too) {
-    t->Binary(1, max);
-    t->Binary(2, min);
+    binary(1, max);
+    binary(2, min);
   }
-  t->Binary(5, max);
-  t->Binary(6, min);
+  binary(5, max);
+  binary(6, min);
   t->EndStruct();
 }
 
@@ -298,6 +399,10 @@ struct Column {
   std::string_view PageMin() const { return std::string_view(values).substr(min_offset, min_length); }
   std::string_view PageMax() const { return std::string_view(values).substr(max_offset, max_length); }
 
+  // Whether `size` more text bytes fit in the room taken for the page. A text that does not
+  // fit always takes the page past its threshold, so it ends the page.
+  bool HasRoomFor(size_t size) const { return values.size() + size <= std::max(values.capacity(), reserve); }
+
   void AddId(int32_t id) {
     if (page_values == 0 || id < min_id) min_id = id;
     if (page_values == 0 || id > max_id) max_id = id;
@@ -323,11 +428,17 @@ struct Column {
 
   size_t text_bytes() const { return values.size() - gap; }
 
-  // Makes room for `size` bytes of encoded lengths before the texts.
+  // Makes room for `size` bytes of encoded lengths before the texts, keeping the room for
+  // the page's texts as it was taken (growing in place would double it).
   void GrowGap(size_t size) {
     if (size <= gap) return;
     const size_t grown = std::max(size * 2, gap * 2);
-    values.insert(0, grown - gap, '\0');
+    std::string moved;
+    moved.reserve(grown + std::max(values.capacity(), reserve) - gap);
+    moved.append(grown, '\0');
+    moved.append(std::string_view(values).substr(gap));
+    values.swap(moved);
+    reserve += grown - gap;
     min_offset += grown - gap;
     max_offset += grown - gap;
     gap = grown;
@@ -381,9 +492,33 @@ struct Writer::Impl {
   std::optional<Error> limit_error;  // set once the row-group limit was hit
   std::optional<Error> fatal_error;  // a row group was only partly copied into the file
 
-  // Scratch buffers reused by every page.
-  std::string encoded_lengths, header, copy_scratch;
+  // Scratch buffers reused by every page. One that grew past a normal page's need for a
+  // long text is given back after that page.
+  std::string encoded_lengths, copy_scratch;
+  SplicedBytes header;
   RawBuffer compressed;
+  size_t buffered_high_water = 0;
+
+  size_t BufferedBytes() const {
+    size_t n = output.capacity() + encoded_lengths.capacity() + copy_scratch.capacity() + header.bytes.capacity() +
+               compressed.capacity();
+    for (const Column* c : {&id, &query}) {
+      n += c->values.capacity() + c->lengths.capacity() * sizeof(uint32_t);
+    }
+    return n;
+  }
+  void NoteBuffered() { buffered_high_water = std::max(buffered_high_water, BufferedBytes()); }
+
+  // The compression scratch a page of the column's usual size needs.
+  size_t UsualCompressedCapacity() const {
+    const size_t page = std::max(query.reserve, id.reserve);
+    return options.codec == Codec::kSnappy ? snappy::MaxCompressedLength(page) : ZSTD_compressBound(page);
+  }
+  void GiveBackGrownScratch() {
+    if (compressed.capacity() > UsualCompressedCapacity()) compressed.Release();
+    constexpr size_t kUsualHeader = 4096;
+    if (header.bytes.capacity() > kUsualHeader) header.bytes = std::string();
+  }
 
   const Error* Broken() const {
     if (limit_error) return &*limit_error;
@@ -392,12 +527,19 @@ struct Writer::Impl {
     return nullptr;
   }
 
-  Status Compress(std::string_view in) {
+  // Compresses the pieces, read in order as one input, into `compressed` as one page body.
+  Status Compress(std::span<const std::string_view> pieces, size_t total) {
     if (options.codec == Codec::kSnappy) {
-      char* out = compressed.Prepare(snappy::MaxCompressedLength(in.size()));
-      size_t n = 0;
-      snappy::RawCompress(in.data(), in.size(), out, &n);
-      compressed.set_size(n);
+      char* out = compressed.Prepare(snappy::MaxCompressedLength(total));
+      if (pieces.size() == 1) {
+        size_t n = 0;
+        snappy::RawCompress(pieces[0].data(), pieces[0].size(), out, &n);
+        compressed.set_size(n);
+        return {};
+      }
+      PiecesSource source(pieces);
+      snappy::UncheckedByteArraySink sink(out);
+      compressed.set_size(snappy::Compress(&source, &sink));
       return {};
     }
     if (!zstd) {
@@ -406,16 +548,38 @@ struct Writer::Impl {
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel, options.zstd_level);
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_checksumFlag, 0);
     }
-    const size_t bound = ZSTD_compressBound(in.size());
-    const size_t n = ZSTD_compress2(zstd, compressed.Prepare(bound), bound, in.data(), in.size());
-    if (ZSTD_isError(n)) return Error(std::string("zstd: ") + ZSTD_getErrorName(n));
-    compressed.set_size(n);
+    const size_t bound = ZSTD_compressBound(total);
+    char* out = compressed.Prepare(bound);
+    if (pieces.size() == 1) {
+      const size_t n = ZSTD_compress2(zstd, out, bound, pieces[0].data(), pieces[0].size());
+      if (ZSTD_isError(n)) return Error(std::string("zstd: ") + ZSTD_getErrorName(n));
+      compressed.set_size(n);
+      return {};
+    }
+    // One frame streamed over the pieces; the pledged size gives it the one-shot's parameters.
+    ZSTD_CCtx_reset(zstd, ZSTD_reset_session_only);
+    ZSTD_CCtx_setPledgedSrcSize(zstd, total);
+    ZSTD_outBuffer output_buffer{out, bound, 0};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const bool last = i + 1 == pieces.size();
+      ZSTD_inBuffer input{pieces[i].data(), pieces[i].size(), 0};
+      for (;;) {
+        const size_t left = ZSTD_compressStream2(zstd, &output_buffer, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+        if (ZSTD_isError(left)) return Error(std::string("zstd: ") + ZSTD_getErrorName(left));
+        if (last ? left == 0 : input.pos == input.size) break;
+        if (output_buffer.pos == output_buffer.size) return Error("zstd: compressed page larger than its bound");
+      }
+    }
+    compressed.set_size(output_buffer.pos);
     return {};
   }
 
-  // Turns the column's collected values into one data page in its page buffer.
-  Status CutPage(Column& c) {
-    if (c.page_values == 0) return {};
+  // Turns the column's collected values into one data page in its page buffer. A `last_text`
+  // (text column only) ends the page as its last value: it is compressed from the caller's
+  // bytes, never copied into the page. The column is unchanged when this fails.
+  Status CutPage(Column& c, std::optional<std::string_view> last_text = std::nullopt) {
+    const int32_t page_values = c.page_values + (last_text ? 1 : 0);
+    if (page_values == 0) return {};
     if (options.page_buffers_in_files && !c.buffer.is_open()) {
       if (options.temp_dir_error) return *options.temp_dir_error;
       if (Status s = c.buffer.OpenTemp(options.temp_dir, &rng); !s.ok()) return s;
@@ -423,16 +587,22 @@ struct Writer::Impl {
     std::string_view values = c.values;
     if (c.is_text) {
       encoded_lengths.clear();
-      AppendDeltaBinaryPacked(c.lengths, &encoded_lengths);
+      if (last_text) {
+        AppendDeltaBinaryPackedWith(c.lengths, static_cast<uint32_t>(last_text->size()), &encoded_lengths);
+      } else {
+        AppendDeltaBinaryPacked(c.lengths, &encoded_lengths);
+      }
       c.GrowGap(encoded_lengths.size());
       const size_t start = c.gap - encoded_lengths.size();
       std::memcpy(c.values.data() + start, encoded_lengths.data(), encoded_lengths.size());
       values = std::string_view(c.values).substr(start);
     }
-    if (static_cast<uint64_t>(values.size()) > static_cast<uint64_t>(kMaxPageSize)) {
-      return Error(PageSizeError(static_cast<int64_t>(values.size())));
+    const std::string_view pieces[] = {values, last_text.value_or(std::string_view())};
+    const size_t encoded_size = values.size() + pieces[1].size();
+    if (static_cast<uint64_t>(encoded_size) > static_cast<uint64_t>(kMaxPageSize)) {
+      return Error(PageSizeError(static_cast<int64_t>(encoded_size)));
     }
-    if (Status s = Compress(values); !s.ok()) return s;
+    if (Status s = Compress(std::span(pieces, last_text ? 2 : 1), encoded_size); !s.ok()) return s;
     const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
                                                      reinterpret_cast<const Bytef*>(compressed.data()),
                                                      static_cast<uInt>(compressed.size())));
@@ -443,8 +613,14 @@ struct Writer::Impl {
     std::string min_bytes, max_bytes;  // the page bounds in their PLAIN form
     std::string_view page_min, page_max;
     if (c.is_text) {
-      page_min = c.PageMin();
-      page_max = c.PageMax();
+      if (c.page_values > 0) {
+        page_min = c.PageMin();
+        page_max = c.PageMax();
+      }
+      if (last_text) {
+        if (c.page_values == 0 || *last_text < page_min) page_min = *last_text;
+        if (c.page_values == 0 || *last_text > page_max) page_max = *last_text;
+      }
     } else {
       min_bytes = Int32Bytes(c.min_id);
       max_bytes = Int32Bytes(c.max_id);
@@ -452,29 +628,32 @@ struct Writer::Impl {
       page_max = max_bytes;
     }
 
-    header.clear();
-    ThriftWriter t(&header);
+    header.Clear();
+    ThriftWriter t(&header.bytes);
     t.I32(1, kPageDataV2);
-    t.I32(2, static_cast<int32_t>(values.size()));
+    t.I32(2, static_cast<int32_t>(encoded_size));
     t.I32(3, static_cast<int32_t>(compressed.size()));
     t.I32(4, static_cast<int32_t>(crc));
     t.BeginStruct(8);
-    t.I32(1, c.page_values);
+    t.I32(1, page_values);
     t.I32(2, 0);
-    t.I32(3, c.page_values);
+    t.I32(3, page_values);
     t.I32(4, c.is_text ? kEncodingDeltaLength : kEncodingPlain);
     t.I32(5, 0);
     t.I32(6, 0);
     t.Bool(7, true);
-    if (options.page_statistics) WriteStatistics(&t, 8, page_min, page_max, true);
+    if (options.page_statistics) WriteStatistics(&t, 8, page_min, page_max, true, c.is_text ? &header : nullptr);
     t.EndStruct();
     t.EndStruct();
 
     const uint64_t offset = c.buffer.size();
     if (Status s = c.buffer.Append(header, compressed); !s.ok()) return s;
+    const size_t header_size = header.size();
+    NoteBuffered();
 
-    // The page is in its buffer: from here on nothing can fail.
-    c.pages.push_back(PageInfo{offset, static_cast<int32_t>(header.size() + compressed.size()),
+    // The page is in its buffer: from here on nothing can fail. A last text is not yet
+    // counted in rows_in_group, so the page's first row is found the same way either way.
+    c.pages.push_back(PageInfo{offset, static_cast<int32_t>(header_size + compressed.size()),
                                rows_in_group - c.page_values});
     std::string index_min, index_max;
     if (c.is_text) {
@@ -504,10 +683,12 @@ struct Writer::Impl {
       if (c.chunk_values == 0 || c.min_id < c.chunk_min_id) c.chunk_min_id = c.min_id;
       if (c.chunk_values == 0 || c.max_id > c.chunk_max_id) c.chunk_max_id = c.max_id;
     }
-    c.chunk_values += c.page_values;
-    c.total_uncompressed += static_cast<int64_t>(header.size() + values.size());
-    c.total_compressed += static_cast<int64_t>(header.size() + compressed.size());
+    c.chunk_values += page_values;
+    c.total_uncompressed += static_cast<int64_t>(header_size + encoded_size);
+    c.total_compressed += static_cast<int64_t>(header_size + compressed.size());
     c.ResetPage();
+    header.Clear();  // its splices point into the page's texts
+    GiveBackGrownScratch();
     return {};
   }
 
@@ -520,8 +701,11 @@ struct Writer::Impl {
     rec->total_compressed = c.total_compressed;
     rec->num_pages = static_cast<int32_t>(c.pages.size());
     if (c.is_text) {
-      rec->min_value = c.chunk_min;
-      rec->max_value = c.chunk_max;
+      // Moved, so that the column keeps no room sized by a long text.
+      rec->min_value = std::move(c.chunk_min);
+      rec->max_value = std::move(c.chunk_max);
+      c.chunk_min = std::string();
+      c.chunk_max = std::string();
     } else {
       rec->min_value = Int32Bytes(c.chunk_min_id);
       rec->max_value = Int32Bytes(c.chunk_max_id);
@@ -583,6 +767,7 @@ struct Writer::Impl {
     rec.file_offset = static_cast<int64_t>(output.position());
     if (Status s = CopyChunk(id, &rec.chunks[0]); !s.ok()) return s;
     if (Status s = CopyChunk(query, &rec.chunks[1]); !s.ok()) return s;
+    NoteBuffered();
     row_groups.push_back(std::move(rec));
     rows_in_group = 0;
     Status released = id.buffer.Release();
@@ -618,8 +803,13 @@ struct Writer::Impl {
       if (Status s = CutPage(query); !s.ok()) return s;
       if (int64_t size = TextPageSizeWith(row.Query.size()); size > kMaxPageSize) return Error(PageSizeError(size));
     }
+    if (!query.HasRoomFor(row.Query.size())) {
+      // A text longer than the room left for the page ends the page.
+      if (Status s = CutPage(query, row.Query); !s.ok()) return s;
+    } else {
+      query.AddText(row.Query);
+    }
     id.AddId(row.Id);
-    query.AddText(row.Query);
     ++rows_in_group;
     return {};
   }
@@ -807,5 +997,7 @@ Writer::~Writer() { delete impl_; }
 Status Writer::Write(std::span<const ParquetRow> rows, size_t* accepted) { return impl_->Write(rows, accepted); }
 Status Writer::Close() { return impl_->Close(); }
 bool Writer::broken() const { return impl_->Broken() != nullptr; }
+size_t Writer::buffered_bytes() const { return impl_->BufferedBytes(); }
+size_t Writer::buffered_bytes_high_water() const { return impl_->buffered_high_water; }
 
 }  // namespace quillon::parquet

@@ -72,6 +72,13 @@ class Writer {
   // the output failed (that first error is sticky).
   bool broken() const;
 
+  // Bytes held by the writer's working buffers: the current pages' values, compression,
+  // header and copy scratch, and the output buffer; now, and the most held at once so far.
+  // Not counted: the finished pages of the current row group (in memory or in files, as the
+  // options say), the statistics and the compressor's own state.
+  size_t buffered_bytes() const;
+  size_t buffered_bytes_high_water() const;
+
  private:
   struct Impl;
   Impl* impl_;

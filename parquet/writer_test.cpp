@@ -200,6 +200,49 @@ off_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
+// Three option sets that between them use every setting: small Snappy pages, mid-sized
+// Zstandard pages, and large Zstandard pages with page statistics kept in files in `dir`.
+struct NamedOptions {
+  const char* name;
+  WriterOptions options;
+};
+std::vector<NamedOptions> RepresentativeOptions(const std::string& dir) {
+  WriterOptions small_snappy;
+  small_snappy.codec = Codec::kSnappy;
+  small_snappy.page_buffer_size = 524288;
+  small_snappy.rows_per_row_group = 100;
+  WriterOptions mid_zstd;
+  mid_zstd.codec = Codec::kZstd;
+  mid_zstd.zstd_level = 3;
+  mid_zstd.page_buffer_size = 2097152;
+  mid_zstd.rows_per_row_group = 1000;
+  WriterOptions large_zstd_in_files;
+  large_zstd_in_files.codec = Codec::kZstd;
+  large_zstd_in_files.zstd_level = 1;
+  large_zstd_in_files.page_buffer_size = 67108864;
+  large_zstd_in_files.rows_per_row_group = 50000;
+  large_zstd_in_files.page_statistics = true;
+  large_zstd_in_files.page_buffers_in_files = true;
+  large_zstd_in_files.temp_dir = dir;
+  return {{"small snappy pages", small_snappy},
+          {"mid-sized zstd pages", mid_zstd},
+          {"large zstd pages in files, with statistics", large_zstd_in_files}};
+}
+
+// A dense multi-row INSERT of `size` bytes, different for each `seed`.
+std::string DenseInsert(size_t size, uint32_t seed) {
+  std::string text = "INSERT INTO t VALUES ";
+  text.reserve(size);
+  uint32_t x = seed;
+  char row[48];
+  while (text.size() + sizeof row < size) {
+    x = x * 1103515245 + 12345;
+    text.append(row, std::snprintf(row, sizeof row, "(%u,'v%u',%u),", x >> 8, x % 100003, x % 977));
+  }
+  text.append(size - text.size(), '0');
+  return text;
+}
+
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -692,6 +735,48 @@ TEST_F(WriterTest, FailedWritesToTheFileAreSticky) {
   Status closed = w.Close();
   ASSERT_FALSE(closed.ok());
   EXPECT_EQ(closed.error().message(), error);
+}
+
+// Long texts are compressed from the caller's bytes once they end their page: the writer's
+// own buffers grow by about one compressed copy of the longest text, not by copies of it, and
+// what grew for it is given back.
+TEST_F(WriterTest, LongTextsCostAboutOneCompressedCopy) {
+  constexpr size_t kLong = 16 << 20;
+  for (const NamedOptions& set : RepresentativeOptions(dir_.path())) {
+    SCOPED_TRACE(set.name);
+    OwnedRows expected;
+    const std::string path = Path("long.parquet");
+    Output out = OpenOutput(path);
+    Writer w(&out.file, set.options);
+    std::string text;  // reused for every row, so that the writer cannot keep pointing into it
+    auto write = [&](int32_t id, std::string t) {
+      text = std::move(t);
+      expected.Add(id, text);
+      const ParquetRow row{id, text};
+      ASSERT_TRUE(w.Write(std::span(&row, 1)).ok());
+      text.assign(text.size(), '#');
+    };
+    // Short texts before, between and after, so that long ones end pages that hold others.
+    int32_t id = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      write(++id, "BEGIN");
+      write(++id, DenseInsert(kLong, seed));
+      if (seed == 2) write(++id, DenseInsert(kLong, 9));
+      write(++id, "COMMIT");
+    }
+    for (int i = 0; i < 2000; ++i) write(++id, "UPDATE t SET a = " + std::to_string(i));
+    ASSERT_TRUE(w.Close().ok());
+
+    const size_t page = set.options.page_buffer_size;
+    const size_t slack = 2 << 20;
+    // The page's values and a compressed page of that size are the usual holdings.
+    EXPECT_LE(w.buffered_bytes_high_water(), 2 * page + kLong * 5 / 4 + slack);
+    EXPECT_LE(w.buffered_bytes(), 2 * page + slack);
+    Checked js = RunChecker(path);
+    EXPECT_EQ(js.exit_code, 0) << js.text;
+    EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=" + std::to_string(id) + " digest=" + Digest(expected)})
+        << js.text.substr(0, 2000);
+  }
 }
 
 TEST_F(WriterTest, ATextTooLargeForAPageIsRefused) {

@@ -21,6 +21,8 @@ const out = []
 const say = (line) => out.push(line)
 const fail = (line) => { errors++; out.push('error ' + line) }
 const hex = (u8) => Buffer.from(u8).toString('hex')
+// Statistics hold whole texts, which may run to megabytes: printed, they are cut.
+const boundHex = (u8) => u8.length > 256 ? `${hex(u8.subarray(0, 256))}...(${u8.length} bytes)` : hex(u8)
 // hyparquet's own text decoding replaces invalid sequences; a fatal decoder refuses them.
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true })
 const isUtf8 = (u8) => { try { strictUtf8.decode(u8); return true } catch { return false } }
@@ -45,7 +47,7 @@ metadata.row_groups.forEach((group, g) => {
     const rawStats = rawGroup.field_1[c].field_3.field_12
     const statFields = Object.keys(rawStats).map(k => k.slice(6)).join(',')
     say(`chunk ${g} ${c} codec=${meta.codec} encodings=${meta.encodings.join(',')} values=${meta.num_values} ` +
-        `stats=${statFields} min=${hex(rawStats.field_6)} max=${hex(rawStats.field_5)}`)
+        `stats=${statFields} min=${boundHex(rawStats.field_6)} max=${boundHex(rawStats.field_5)}`)
     if (c === 1) {
       notUtf8(`chunk ${g} ${c} min`, rawStats.field_6)
       notUtf8(`chunk ${g} ${c} max`, rawStats.field_5)
@@ -84,7 +86,7 @@ metadata.row_groups.forEach((group, g) => {
         if (Number(loc.first_row_index) !== values) fail(`first row ${g} ${c} ${i}`)
       }
       const stats = v2.field_8
-        ? `stats=${Object.keys(v2.field_8).map(k => k.slice(6)).join(',')}:${hex(v2.field_8.field_6)}:${hex(v2.field_8.field_5)}`
+        ? `stats=${Object.keys(v2.field_8).map(k => k.slice(6)).join(',')}:${boundHex(v2.field_8.field_6)}:${boundHex(v2.field_8.field_5)}`
         : 'stats=none'
       say(`page ${g} ${c} ${i} offset=${pos} values=${v2.field_1} encoding=${v2.field_4} crc=${crcOk ? 'ok' : 'bad'} ${stats}`)
       if (c === 1 && v2.field_8) {
@@ -128,4 +130,5 @@ if (readRows) {
 }
 
 console.log(out.join('\n'))
-process.exit(errors ? 1 : 0)
+// Not process.exit(): that may cut off output still on its way into a pipe.
+process.exitCode = errors ? 1 : 0
