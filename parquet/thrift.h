@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "parquet/varint.h"
+
 namespace quillon::parquet {
 
 // Compact-protocol type ids as they appear in field and list headers.
@@ -41,8 +43,8 @@ class ThriftWriter {
   // Opens a list field; its `size` elements follow through the element writers.
   void BeginList(int16_t id, ThriftType element_type, uint32_t size);
 
-  void ElementI32(int32_t v) { Varint(ZigZag32(v)); }
-  void ElementI64(int64_t v) { Varint(ZigZag64(v)); }
+  void ElementI32(int32_t v) { AppendUleb128(ZigZag32(v), out_); }
+  void ElementI64(int64_t v) { AppendUleb128(ZigZag64(v), out_); }
   void ElementBool(bool v) { out_->push_back(v ? 1 : 2); }
   void ElementBinary(std::string_view v);
   // Opens a struct element of a list; close it with EndStruct.
@@ -51,14 +53,10 @@ class ThriftWriter {
   // Ends the innermost open struct, or the outermost one when none is open.
   void EndStruct();
 
-  static uint32_t ZigZag32(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
-  static uint64_t ZigZag64(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-
  private:
   static constexpr int kMaxDepth = 16;
 
   void FieldHeader(int16_t id, ThriftType type);
-  void Varint(uint64_t v);
 
   std::string* out_;
   int16_t last_id_[kMaxDepth] = {};
