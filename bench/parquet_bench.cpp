@@ -1,7 +1,7 @@
-// Statement-file writer benchmark: bytes written and time per compression mode, as ratios to "balanced".
+// Statement-file writer benchmark: bytes written and time for three kinds of writer options, as ratios to the mid-sized Zstandard pages.
 // Usage: parquet_bench [statements=200000] [dir=/tmp] [--levels]
-// With --levels it also tries Zstandard levels 1 to 9 with the "high-compression" settings,
-// which is how that mode's level was chosen.
+// With --levels it also tries Zstandard levels 1 to 9 with the large pages kept in files,
+// which is how the level for those was chosen.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "parquet/testing/writer_options.h"
 #include "parquet/writer.h"
 
 namespace {
 
-using quillon::parquet::OptionsForMode;
 using quillon::parquet::ParquetRow;
 using quillon::parquet::WriterOptions;
+using quillon::parquet::testing::LargeZstdPagesInFiles;
+using quillon::parquet::testing::MidZstdPages;
+using quillon::parquet::testing::SmallSnappyPages;
 
 class Lcg {
  public:
@@ -175,21 +178,21 @@ int main(int argc, char** argv) {
   const std::string path = dir + "/parquet_bench.parquet";
   constexpr int kRepeats = 3;
 
-  const Run balanced = Measure(rows, OptionsForMode("balanced", dir), path, kRepeats);
+  const Run baseline = Measure(rows, MidZstdPages(), path, kRepeats);
   auto report = [&](const char* name, const Run& r) {
-    std::printf("%-28s %12lld bytes  %7.3f s  size %.3f  time %.3f  %6.1f MB/s\n", name, static_cast<long long>(r.bytes),
-                r.seconds, static_cast<double>(r.bytes) / balanced.bytes, r.seconds / balanced.seconds,
+    std::printf("%-32s %12lld bytes  %7.3f s  size %.3f  time %.3f  %6.1f MB/s\n", name, static_cast<long long>(r.bytes),
+                r.seconds, static_cast<double>(r.bytes) / baseline.bytes, r.seconds / baseline.seconds,
                 text_bytes / 1e6 / r.seconds);
   };
-  report("balanced", balanced);
-  report("low-memory", Measure(rows, OptionsForMode("low-memory", dir), path, kRepeats));
-  report("high-compression", Measure(rows, OptionsForMode("high-compression", dir), path, kRepeats));
+  report("zstd 3, 2 MiB pages", baseline);
+  report("snappy, 512 KiB pages", Measure(rows, SmallSnappyPages(), path, kRepeats));
+  report("zstd 1, 64 MiB pages in files", Measure(rows, LargeZstdPagesInFiles(dir), path, kRepeats));
   if (levels) {
     for (int level = 1; level <= 9; ++level) {
-      WriterOptions o = OptionsForMode("high-compression", dir);
+      WriterOptions o = LargeZstdPagesInFiles(dir);
       o.zstd_level = level;
       char name[64];
-      std::snprintf(name, sizeof name, "high-compression level %d", level);
+      std::snprintf(name, sizeof name, "zstd %d, 64 MiB pages in files", level);
       report(name, Measure(rows, o, path, kRepeats));
     }
   }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "parquet/varint.h"
+
 namespace quillon::parquet {
 namespace {
 
@@ -12,38 +14,19 @@ constexpr size_t kMiniblocks = 4;
 constexpr size_t kMiniblockSize = kBlockSize / kMiniblocks;
 constexpr size_t kTextBoundSize = 16;
 
-size_t VarintSize(uint64_t v) {
-  size_t n = 1;
-  while (v >= 0x80) {
-    v >>= 7;
-    ++n;
-  }
-  return n;
-}
-
-void PutVarint(uint64_t v, std::string* out) {
-  while (v >= 0x80) {
-    out->push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out->push_back(static_cast<char>(v));
-}
-
-uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-
 // Encodes (or, with a null `out`, only measures) n values read through `get`.
 // Lengths are below 2^31, so deltas fit in int64 and every relative delta in 32 bits.
 template <class Get>
 size_t EncodeDbp(size_t n, Get get, std::string* out) {
   size_t size = 0;
   auto varint = [&](uint64_t v) {
-    size += VarintSize(v);
-    if (out) PutVarint(v, out);
+    size += Uleb128Size(v);
+    if (out) AppendUleb128(v, out);
   };
   varint(kBlockSize);
   varint(kMiniblocks);
   varint(n);
-  varint(n == 0 ? 0 : ZigZag(get(0)));
+  varint(n == 0 ? 0 : ZigZag64(get(0)));
   int64_t deltas[kBlockSize];
   for (size_t start = 1; start < n; start += kBlockSize) {
     const size_t count = std::min(kBlockSize, n - start);
@@ -52,7 +35,7 @@ size_t EncodeDbp(size_t n, Get get, std::string* out) {
       deltas[i] = static_cast<int64_t>(get(start + i)) - static_cast<int64_t>(get(start + i - 1));
       min_delta = std::min(min_delta, deltas[i]);
     }
-    varint(ZigZag(min_delta));
+    varint(ZigZag64(min_delta));
     uint8_t widths[kMiniblocks] = {};
     for (size_t m = 0; m < kMiniblocks; ++m) {
       uint64_t all = 0;
@@ -90,6 +73,11 @@ size_t EncodeDbp(size_t n, Get get, std::string* out) {
 
 void AppendDeltaBinaryPacked(std::span<const uint32_t> values, std::string* out) {
   EncodeDbp(values.size(), [&](size_t i) { return values[i]; }, out);
+}
+
+void AppendDeltaBinaryPackedWith(std::span<const uint32_t> values, uint32_t extra, std::string* out) {
+  EncodeDbp(
+      values.size() + 1, [&](size_t i) { return i < values.size() ? values[i] : extra; }, out);
 }
 
 size_t DeltaBinaryPackedSizeWith(std::span<const uint32_t> values, uint32_t extra) {

@@ -11,6 +11,8 @@ namespace quillon::parquet {
 
 // Appends the DELTA_BINARY_PACKED form of `values` (blocks of 128, 4 miniblocks) to `out`.
 void AppendDeltaBinaryPacked(std::span<const uint32_t> values, std::string* out);
+// Appends the DELTA_BINARY_PACKED form of `values` followed by `extra`.
+void AppendDeltaBinaryPackedWith(std::span<const uint32_t> values, uint32_t extra, std::string* out);
 // The size AppendDeltaBinaryPacked would produce for `values` followed by `extra`.
 size_t DeltaBinaryPackedSizeWith(std::span<const uint32_t> values, uint32_t extra);
 

@@ -3,21 +3,13 @@
 
 namespace quillon::parquet {
 
-void ThriftWriter::Varint(uint64_t v) {
-  while (v >= 0x80) {
-    out_->push_back(static_cast<char>((v & 0x7f) | 0x80));
-    v >>= 7;
-  }
-  out_->push_back(static_cast<char>(v));
-}
-
 void ThriftWriter::FieldHeader(int16_t id, ThriftType type) {
   const int delta = id - last_id_[depth_];
   if (delta > 0 && delta <= 15) {
     out_->push_back(static_cast<char>((delta << 4) | static_cast<uint8_t>(type)));
   } else {
     out_->push_back(static_cast<char>(type));
-    Varint(ZigZag32(id));
+    AppendUleb128(ZigZag32(id), out_);
   }
   last_id_[depth_] = id;
 }
@@ -29,17 +21,17 @@ void ThriftWriter::I8(int16_t id, int8_t v) {
 
 void ThriftWriter::I16(int16_t id, int16_t v) {
   FieldHeader(id, ThriftType::kI16);
-  Varint(ZigZag32(v));
+  AppendUleb128(ZigZag32(v), out_);
 }
 
 void ThriftWriter::I32(int16_t id, int32_t v) {
   FieldHeader(id, ThriftType::kI32);
-  Varint(ZigZag32(v));
+  AppendUleb128(ZigZag32(v), out_);
 }
 
 void ThriftWriter::I64(int16_t id, int64_t v) {
   FieldHeader(id, ThriftType::kI64);
-  Varint(ZigZag64(v));
+  AppendUleb128(ZigZag64(v), out_);
 }
 
 void ThriftWriter::Bool(int16_t id, bool v) { FieldHeader(id, v ? ThriftType::kBoolTrue : ThriftType::kBoolFalse); }
@@ -49,8 +41,13 @@ void ThriftWriter::Binary(int16_t id, std::string_view v) {
   ElementBinary(v);
 }
 
+void ThriftWriter::BinaryLength(int16_t id, size_t size) {
+  FieldHeader(id, ThriftType::kBinary);
+  AppendUleb128(size, out_);
+}
+
 void ThriftWriter::ElementBinary(std::string_view v) {
-  Varint(v.size());
+  AppendUleb128(v.size(), out_);
   out_->append(v);
 }
 
@@ -72,7 +69,7 @@ void ThriftWriter::BeginList(int16_t id, ThriftType element_type, uint32_t size)
     out_->push_back(static_cast<char>((size << 4) | type));
   } else {
     out_->push_back(static_cast<char>(0xf0 | type));
-    Varint(size);
+    AppendUleb128(size, out_);
   }
 }
 

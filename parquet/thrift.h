@@ -1,9 +1,12 @@
 // Thrift compact-protocol encoder for the structs of a Parquet footer, page header and page index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "parquet/varint.h"
 
 namespace quillon::parquet {
 
@@ -33,13 +36,15 @@ class ThriftWriter {
   void I64(int16_t id, int64_t v);
   void Bool(int16_t id, bool v);
   void Binary(int16_t id, std::string_view v);
+  // Writes a binary field's header and length only; the caller places its `size` bytes.
+  void BinaryLength(int16_t id, size_t size);
   // Opens a struct-valued field; close it with EndStruct.
   void BeginStruct(int16_t id);
   // Opens a list field; its `size` elements follow through the element writers.
   void BeginList(int16_t id, ThriftType element_type, uint32_t size);
 
-  void ElementI32(int32_t v) { Varint(ZigZag32(v)); }
-  void ElementI64(int64_t v) { Varint(ZigZag64(v)); }
+  void ElementI32(int32_t v) { AppendUleb128(ZigZag32(v), out_); }
+  void ElementI64(int64_t v) { AppendUleb128(ZigZag64(v), out_); }
   void ElementBool(bool v) { out_->push_back(v ? 1 : 2); }
   void ElementBinary(std::string_view v);
   // Opens a struct element of a list; close it with EndStruct.
@@ -48,14 +53,10 @@ class ThriftWriter {
   // Ends the innermost open struct, or the outermost one when none is open.
   void EndStruct();
 
-  static uint32_t ZigZag32(int32_t v) { return (static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31); }
-  static uint64_t ZigZag64(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-
  private:
   static constexpr int kMaxDepth = 16;
 
   void FieldHeader(int16_t id, ThriftType type);
-  void Varint(uint64_t v);
 
   std::string* out_;
   int16_t last_id_[kMaxDepth] = {};

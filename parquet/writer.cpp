@@ -1,8 +1,27 @@
 // The statement-file writer: pages, row groups, page index and footer of a two-column Parquet file.
+//
+// The file it writes (offsets count from the file's first byte; doc/statement-file.md has the
+// grammar):
+//
+//   "PAR1"
+//   row group 0      chunk id     PageHeader page body, PageHeader page body, ...
+//                    chunk query  PageHeader page body, ...
+//   row group 1 ...  (a row group reaches the file only when the next row arrives, or at close)
+//   ColumnIndex      one per chunk: group 0 id, group 0 query, group 1 id, ...
+//   OffsetIndex      one per chunk, in the same order
+//   FileMetaData     schema, row groups with their chunks' metadata and index offsets
+//   footer length    4 bytes little-endian: the size of FileMetaData
+//   "PAR1"
+//
+// Page bodies are compressed as one unit, each page's CRC covers its body, and every header,
+// index and the footer is a bare Thrift compact struct. Until a row group is written its pages
+// wait in the column's page buffer (memory, or a temporary file per column); the indexes and
+// the row groups' metadata wait in memory for the footer.
 #include "parquet/writer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <snappy-sinksource.h>
 #include <snappy.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +38,7 @@
 
 #include "base/path.h"
 #include "parquet/encoding.h"
+#include "parquet/format.h"
 #include "parquet/thrift.h"
 
 namespace quillon::parquet {
@@ -31,16 +51,6 @@ constexpr int64_t kMaxPageSize = INT32_MAX;
 constexpr char kCreatedBy[] = "quillon version 0.1.0";
 constexpr char kRowGroupLimitText[] = "the limit of 32767 row groups has been reached";
 
-// Parquet enum values written by this file.
-constexpr int32_t kTypeInt32 = 1;
-constexpr int32_t kTypeByteArray = 6;
-constexpr int32_t kEncodingPlain = 0;
-constexpr int32_t kEncodingDeltaLength = 6;
-constexpr int32_t kPageDataV2 = 3;
-constexpr int32_t kCodecSnappy = 1;
-constexpr int32_t kCodecZstd = 6;
-constexpr int32_t kConvertedUtf8 = 0;
-constexpr int32_t kConvertedInt32 = 17;
 
 std::string PageSizeError(int64_t size) {
   return "page size limit exceeded: " + std::to_string(size) + ">" + std::to_string(kMaxPageSize);
@@ -93,6 +103,12 @@ class RawBuffer {
   void set_size(size_t n) { size_ = n; }
   const char* data() const { return data_.get(); }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  // Gives the memory back; the next Prepare allocates what it is asked for.
+  void Release() {
+    data_.reset();
+    capacity_ = size_ = 0;
+  }
   operator std::string_view() const { return std::string_view(data_.get(), size_); }  // NOLINT
 
  private:
@@ -108,6 +124,7 @@ class OutputBuffer {
   explicit OutputBuffer(File* file) : file_(file) {}
 
   uint64_t position() const { return position_; }
+  size_t capacity() const { return buffer_.capacity(); }
   bool failed() const { return error_.has_value(); }
   const Error& error() const { return *error_; }
 
@@ -150,6 +167,78 @@ class OutputBuffer {
   std::optional<Error> error_;
 };
 
+// Encoded bytes with long values left out of `bytes` and spliced back in when they are
+// written, so that a page header whose statistics hold whole texts does not copy them.
+struct SplicedBytes {
+  struct Splice {
+    size_t offset;  // in `bytes`, where `value` goes
+    std::string_view value;
+  };
+  std::string bytes;
+  std::vector<Splice> splices;
+
+  size_t size() const {
+    size_t n = bytes.size();
+    for (const Splice& s : splices) n += s.value.size();
+    return n;
+  }
+  // Calls `f` with each piece of the whole, in order.
+  template <class F>
+  Status ForEachPiece(F f) const {
+    size_t at = 0;
+    for (const Splice& s : splices) {
+      if (Status st = f(std::string_view(bytes).substr(at, s.offset - at)); !st.ok()) return st;
+      if (Status st = f(s.value); !st.ok()) return st;
+      at = s.offset;
+    }
+    return f(std::string_view(bytes).substr(at));
+  }
+  void Clear() {
+    bytes.clear();
+    splices.clear();
+  }
+};
+
+// Several pieces read as one input, for Snappy to compress without joining them first.
+class PiecesSource : public snappy::Source {
+ public:
+  explicit PiecesSource(std::span<const std::string_view> pieces) : pieces_(pieces) {
+    for (std::string_view p : pieces) left_ += p.size();
+    SkipEmpty();
+  }
+  size_t Available() const override { return left_; }
+  const char* Peek(size_t* len) override {
+    if (index_ == pieces_.size()) {
+      *len = 0;
+      return nullptr;
+    }
+    *len = pieces_[index_].size() - offset_;
+    return pieces_[index_].data() + offset_;
+  }
+  void Skip(size_t n) override {
+    left_ -= n;
+    while (n > 0) {
+      const size_t step = std::min(n, pieces_[index_].size() - offset_);
+      offset_ += step;
+      n -= step;
+      SkipEmpty();
+    }
+  }
+
+ private:
+  void SkipEmpty() {
+    while (index_ < pieces_.size() && offset_ == pieces_[index_].size()) {
+      ++index_;
+      offset_ = 0;
+    }
+  }
+
+  std::span<const std::string_view> pieces_;
+  size_t index_ = 0;
+  size_t offset_ = 0;
+  size_t left_ = 0;
+};
+
 // The finished pages of one column in the current row group: in memory, or in a temporary
 // file created at the first page.
 class PageBuffer {
@@ -171,11 +260,17 @@ class PageBuffer {
     }
   }
 
-  Status Append(std::string_view header, std::string_view body) {
+  Status Append(const SplicedBytes& header, std::string_view body) {
+    const size_t header_size = header.size();
     if (!file_.is_open()) {
-      memory_.append(header);
-      memory_.append(body);
-      size_ += header.size() + body.size();
+      std::string& page = memory_.emplace_back();
+      page.reserve(header_size + body.size());
+      (void)header.ForEachPiece([&](std::string_view piece) -> Status {
+        page.append(piece);
+        return {};
+      });
+      page.append(body);
+      size_ += page.size();
       return {};
     }
     if (file_dirty_) {
@@ -183,18 +278,23 @@ class PageBuffer {
       if (Status s = file_.Seek(size_); !s.ok()) return s;
       file_dirty_ = false;
     }
-    Status s = file_.WriteAll(header.data(), header.size());
+    Status s = header.ForEachPiece([&](std::string_view piece) { return file_.WriteAll(piece.data(), piece.size()); });
     if (s.ok()) s = file_.WriteAll(body.data(), body.size());
     if (!s.ok()) {
       file_dirty_ = true;
       return s;
     }
-    size_ += header.size() + body.size();
+    size_ += header_size + body.size();
     return {};
   }
 
   Status CopyTo(OutputBuffer* out, std::string* scratch) {
-    if (!file_.is_open()) return out->Append(memory_);
+    if (!file_.is_open()) {
+      for (const std::string& page : memory_) {
+        if (Status s = out->Append(page); !s.ok()) return s;
+      }
+      return {};
+    }
     if (scratch->size() < kCopyChunkSize) scratch->resize(kCopyChunkSize);
     for (uint64_t done = 0; done < size_;) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunkSize, size_ - done));
@@ -209,7 +309,7 @@ class PageBuffer {
 
   // Forgets the pages; a temporary file is removed and then closed.
   Status Release() {
-    memory_.clear();
+    memory_ = {};
     size_ = 0;
     file_dirty_ = false;
     if (!file_.is_open()) return {};
@@ -221,7 +321,9 @@ class PageBuffer {
   }
 
  private:
-  std::string memory_;
+  // In memory each page is kept at its own size, so that the pages of a long text cost no
+  // slack, and all are given back once the row group has been written.
+  std::vector<std::string> memory_;
   File file_;
   uint64_t size_ = 0;
   bool file_dirty_ = false;
@@ -251,15 +353,23 @@ struct RowGroupRecord {
   int64_t file_offset = 0;
 };
 
-void WriteStatistics(ThriftWriter* t, int16_t field, std::string_view min, std::string_view max, bool deprecated_too) {
-  t->BeginStruct(field);
+// Statistics with whole bounds. With `spliced` (the buffer `t` writes into) the bounds are
+// spliced in rather than copied.
+void WriteStatistics(ThriftWriter* thrift, int16_t statistics_field, std::string_view min, std::string_view max, bool deprecated_too,
+                     SplicedBytes* spliced = nullptr) {
+  const auto binary = [&](int16_t id, std::string_view v) {
+    if (!spliced) return thrift->Binary(id, v);
+    thrift->BinaryLength(id, v.size());
+    spliced->splices.push_back({spliced->bytes.size(), v});
+  };
+  thrift->BeginStruct(statistics_field);
   if (deprecated_too) {
-    t->Binary(1, max);
-    t->Binary(2, min);
+    binary(field::Statistics::max, max);
+    binary(field::Statistics::min, min);
   }
-  t->Binary(5, max);
-  t->Binary(6, min);
-  t->EndStruct();
+  binary(field::Statistics::max_value, max);
+  binary(field::Statistics::min_value, min);
+  thrift->EndStruct();
 }
 
 }  // namespace
@@ -270,6 +380,8 @@ struct Column {
   explicit Column(bool text) : is_text(text) {}
 
   const bool is_text;
+  int32_t encoding() const { return is_text ? Encoding::DELTA_LENGTH_BYTE_ARRAY : Encoding::PLAIN; }
+  int32_t physical_type() const { return is_text ? Type::BYTE_ARRAY : Type::INT32; }
 
   // Current page. `values` holds PLAIN int32s for `id`. For `query` it holds `gap` bytes kept
   // free for the encoded lengths and then the concatenated texts, so that the page's encoded
@@ -298,6 +410,10 @@ struct Column {
   std::string_view PageMin() const { return std::string_view(values).substr(min_offset, min_length); }
   std::string_view PageMax() const { return std::string_view(values).substr(max_offset, max_length); }
 
+  // Whether `size` more text bytes fit in the room taken for the page. A text that does not
+  // fit always takes the page past its threshold, so it ends the page.
+  bool HasRoomFor(size_t size) const { return values.size() + size <= std::max(values.capacity(), reserve); }
+
   void AddId(int32_t id) {
     if (page_values == 0 || id < min_id) min_id = id;
     if (page_values == 0 || id > max_id) max_id = id;
@@ -315,19 +431,31 @@ struct Column {
     }
     values.append(text);
     lengths.push_back(static_cast<uint32_t>(text.size()));
-    if (page_values == 0 || text < PageMin()) min_offset = offset, min_length = text.size();
-    if (page_values == 0 || text > PageMax()) max_offset = offset, max_length = text.size();
+    if (page_values == 0 || text < PageMin()) {
+      min_offset = offset;
+      min_length = text.size();
+    }
+    if (page_values == 0 || text > PageMax()) {
+      max_offset = offset;
+      max_length = text.size();
+    }
     collected += text.size() + 4;
     ++page_values;
   }
 
   size_t text_bytes() const { return values.size() - gap; }
 
-  // Makes room for `size` bytes of encoded lengths before the texts.
+  // Makes room for `size` bytes of encoded lengths before the texts, keeping the room for
+  // the page's texts as it was taken (growing in place would double it).
   void GrowGap(size_t size) {
     if (size <= gap) return;
     const size_t grown = std::max(size * 2, gap * 2);
-    values.insert(0, grown - gap, '\0');
+    std::string moved;
+    moved.reserve(grown + std::max(values.capacity(), reserve) - gap);
+    moved.append(grown, '\0');
+    moved.append(std::string_view(values).substr(gap));
+    values.swap(moved);
+    reserve += grown - gap;
     min_offset += grown - gap;
     max_offset += grown - gap;
     gap = grown;
@@ -381,9 +509,33 @@ struct Writer::Impl {
   std::optional<Error> limit_error;  // set once the row-group limit was hit
   std::optional<Error> fatal_error;  // a row group was only partly copied into the file
 
-  // Scratch buffers reused by every page.
-  std::string encoded_lengths, header, copy_scratch;
+  // Scratch buffers reused by every page. One that grew past a normal page's need for a
+  // long text is given back after that page.
+  std::string encoded_lengths, copy_scratch;
+  SplicedBytes header;
   RawBuffer compressed;
+  size_t buffered_high_water = 0;
+
+  size_t BufferedBytes() const {
+    size_t n = output.capacity() + encoded_lengths.capacity() + copy_scratch.capacity() + header.bytes.capacity() +
+               compressed.capacity();
+    for (const Column* c : {&id, &query}) {
+      n += c->values.capacity() + c->lengths.capacity() * sizeof(uint32_t);
+    }
+    return n;
+  }
+  void NoteBuffered() { buffered_high_water = std::max(buffered_high_water, BufferedBytes()); }
+
+  // The compression scratch a page of the column's usual size needs.
+  size_t UsualCompressedCapacity() const {
+    const size_t page = std::max(query.reserve, id.reserve);
+    return options.codec == Codec::kSnappy ? snappy::MaxCompressedLength(page) : ZSTD_compressBound(page);
+  }
+  void GiveBackGrownScratch() {
+    if (compressed.capacity() > UsualCompressedCapacity()) compressed.Release();
+    constexpr size_t kUsualHeader = 4096;
+    if (header.bytes.capacity() > kUsualHeader) header.bytes = std::string();
+  }
 
   const Error* Broken() const {
     if (limit_error) return &*limit_error;
@@ -392,12 +544,19 @@ struct Writer::Impl {
     return nullptr;
   }
 
-  Status Compress(std::string_view in) {
+  // Compresses the pieces, read in order as one input, into `compressed` as one page body.
+  Status Compress(std::span<const std::string_view> pieces, size_t total) {
     if (options.codec == Codec::kSnappy) {
-      char* out = compressed.Prepare(snappy::MaxCompressedLength(in.size()));
-      size_t n = 0;
-      snappy::RawCompress(in.data(), in.size(), out, &n);
-      compressed.set_size(n);
+      char* out = compressed.Prepare(snappy::MaxCompressedLength(total));
+      if (pieces.size() == 1) {
+        size_t n = 0;
+        snappy::RawCompress(pieces[0].data(), pieces[0].size(), out, &n);
+        compressed.set_size(n);
+        return {};
+      }
+      PiecesSource source(pieces);
+      snappy::UncheckedByteArraySink sink(out);
+      compressed.set_size(snappy::Compress(&source, &sink));
       return {};
     }
     if (!zstd) {
@@ -406,33 +565,61 @@ struct Writer::Impl {
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_compressionLevel, options.zstd_level);
       ZSTD_CCtx_setParameter(zstd, ZSTD_c_checksumFlag, 0);
     }
-    const size_t bound = ZSTD_compressBound(in.size());
-    const size_t n = ZSTD_compress2(zstd, compressed.Prepare(bound), bound, in.data(), in.size());
-    if (ZSTD_isError(n)) return Error(std::string("zstd: ") + ZSTD_getErrorName(n));
-    compressed.set_size(n);
+    const size_t bound = ZSTD_compressBound(total);
+    char* out = compressed.Prepare(bound);
+    if (pieces.size() == 1) {
+      const size_t n = ZSTD_compress2(zstd, out, bound, pieces[0].data(), pieces[0].size());
+      if (ZSTD_isError(n)) return Error(std::string("zstd: ") + ZSTD_getErrorName(n));
+      compressed.set_size(n);
+      return {};
+    }
+    // One frame streamed over the pieces; the pledged size gives it the one-shot's parameters.
+    ZSTD_CCtx_reset(zstd, ZSTD_reset_session_only);
+    ZSTD_CCtx_setPledgedSrcSize(zstd, total);
+    ZSTD_outBuffer output_buffer{out, bound, 0};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const bool last = i + 1 == pieces.size();
+      ZSTD_inBuffer input{pieces[i].data(), pieces[i].size(), 0};
+      for (;;) {
+        const size_t left = ZSTD_compressStream2(zstd, &output_buffer, &input, last ? ZSTD_e_end : ZSTD_e_continue);
+        if (ZSTD_isError(left)) return Error(std::string("zstd: ") + ZSTD_getErrorName(left));
+        if (last ? left == 0 : input.pos == input.size) break;
+        if (output_buffer.pos == output_buffer.size) return Error("zstd: compressed page larger than its bound");
+      }
+    }
+    compressed.set_size(output_buffer.pos);
     return {};
   }
 
-  // Turns the column's collected values into one data page in its page buffer.
-  Status CutPage(Column& c) {
-    if (c.page_values == 0) return {};
-    if (options.page_buffers_in_files && !c.buffer.is_open()) {
+  // Turns the column's collected values into one data page in its page buffer. A `last_text`
+  // (text column only) ends the page as its last value: it is compressed from the caller's
+  // bytes, never copied into the page. The column is unchanged when this fails.
+  Status CutPage(Column& column, std::optional<std::string_view> last_text = std::nullopt) {
+    const int32_t page_values = column.page_values + (last_text ? 1 : 0);
+    if (page_values == 0) return {};
+    if (options.page_buffers_in_files && !column.buffer.is_open()) {
       if (options.temp_dir_error) return *options.temp_dir_error;
-      if (Status s = c.buffer.OpenTemp(options.temp_dir, &rng); !s.ok()) return s;
+      if (Status s = column.buffer.OpenTemp(options.temp_dir, &rng); !s.ok()) return s;
     }
-    std::string_view values = c.values;
-    if (c.is_text) {
+    std::string_view values = column.values;
+    if (column.is_text) {
       encoded_lengths.clear();
-      AppendDeltaBinaryPacked(c.lengths, &encoded_lengths);
-      c.GrowGap(encoded_lengths.size());
-      const size_t start = c.gap - encoded_lengths.size();
-      std::memcpy(c.values.data() + start, encoded_lengths.data(), encoded_lengths.size());
-      values = std::string_view(c.values).substr(start);
+      if (last_text) {
+        AppendDeltaBinaryPackedWith(column.lengths, static_cast<uint32_t>(last_text->size()), &encoded_lengths);
+      } else {
+        AppendDeltaBinaryPacked(column.lengths, &encoded_lengths);
+      }
+      column.GrowGap(encoded_lengths.size());
+      const size_t start = column.gap - encoded_lengths.size();
+      std::memcpy(column.values.data() + start, encoded_lengths.data(), encoded_lengths.size());
+      values = std::string_view(column.values).substr(start);
     }
-    if (static_cast<uint64_t>(values.size()) > static_cast<uint64_t>(kMaxPageSize)) {
-      return Error(PageSizeError(static_cast<int64_t>(values.size())));
+    const std::string_view pieces[] = {values, last_text.value_or(std::string_view())};
+    const size_t encoded_size = values.size() + pieces[1].size();
+    if (static_cast<uint64_t>(encoded_size) > static_cast<uint64_t>(kMaxPageSize)) {
+      return Error(PageSizeError(static_cast<int64_t>(encoded_size)));
     }
-    if (Status s = Compress(values); !s.ok()) return s;
+    if (Status s = Compress(std::span(pieces, last_text ? 2 : 1), encoded_size); !s.ok()) return s;
     const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0),
                                                      reinterpret_cast<const Bytef*>(compressed.data()),
                                                      static_cast<uInt>(compressed.size())));
@@ -442,114 +629,140 @@ struct Writer::Impl {
 
     std::string min_bytes, max_bytes;  // the page bounds in their PLAIN form
     std::string_view page_min, page_max;
-    if (c.is_text) {
-      page_min = c.PageMin();
-      page_max = c.PageMax();
+    if (column.is_text) {
+      if (column.page_values > 0) {
+        page_min = column.PageMin();
+        page_max = column.PageMax();
+      }
+      if (last_text) {
+        if (column.page_values == 0 || *last_text < page_min) page_min = *last_text;
+        if (column.page_values == 0 || *last_text > page_max) page_max = *last_text;
+      }
     } else {
-      min_bytes = Int32Bytes(c.min_id);
-      max_bytes = Int32Bytes(c.max_id);
+      min_bytes = Int32Bytes(column.min_id);
+      max_bytes = Int32Bytes(column.max_id);
       page_min = min_bytes;
       page_max = max_bytes;
     }
 
-    header.clear();
-    ThriftWriter t(&header);
-    t.I32(1, kPageDataV2);
-    t.I32(2, static_cast<int32_t>(values.size()));
-    t.I32(3, static_cast<int32_t>(compressed.size()));
-    t.I32(4, static_cast<int32_t>(crc));
-    t.BeginStruct(8);
-    t.I32(1, c.page_values);
-    t.I32(2, 0);
-    t.I32(3, c.page_values);
-    t.I32(4, c.is_text ? kEncodingDeltaLength : kEncodingPlain);
-    t.I32(5, 0);
-    t.I32(6, 0);
-    t.Bool(7, true);
-    if (options.page_statistics) WriteStatistics(&t, 8, page_min, page_max, true);
-    t.EndStruct();
-    t.EndStruct();
+    header.Clear();
+    {
+      using field::DataPageHeaderV2;
+      using field::PageHeader;
+      ThriftWriter page_header(&header.bytes);
+      page_header.I32(PageHeader::type, PageType::DATA_PAGE_V2);
+      page_header.I32(PageHeader::uncompressed_page_size, static_cast<int32_t>(encoded_size));
+      page_header.I32(PageHeader::compressed_page_size, static_cast<int32_t>(compressed.size()));
+      page_header.I32(PageHeader::crc, static_cast<int32_t>(crc));
+      page_header.BeginStruct(PageHeader::data_page_header_v2);
+      page_header.I32(DataPageHeaderV2::num_values, page_values);
+      page_header.I32(DataPageHeaderV2::num_nulls, 0);
+      page_header.I32(DataPageHeaderV2::num_rows, page_values);
+      page_header.I32(DataPageHeaderV2::encoding, column.encoding());
+      page_header.I32(DataPageHeaderV2::definition_levels_byte_length, 0);
+      page_header.I32(DataPageHeaderV2::repetition_levels_byte_length, 0);
+      page_header.Bool(DataPageHeaderV2::is_compressed, true);
+      if (options.page_statistics) {
+        WriteStatistics(&page_header, DataPageHeaderV2::statistics, page_min, page_max, true,
+                        column.is_text ? &header : nullptr);
+      }
+      page_header.EndStruct();
+      page_header.EndStruct();
+    }
 
-    const uint64_t offset = c.buffer.size();
-    if (Status s = c.buffer.Append(header, compressed); !s.ok()) return s;
+    const uint64_t offset = column.buffer.size();
+    if (Status s = column.buffer.Append(header, compressed); !s.ok()) return s;
+    const size_t header_size = header.size();
+    NoteBuffered();
 
-    // The page is in its buffer: from here on nothing can fail.
-    c.pages.push_back(PageInfo{offset, static_cast<int32_t>(header.size() + compressed.size()),
-                               rows_in_group - c.page_values});
+    // The page is in its buffer: from here on nothing can fail. A last text is not yet
+    // counted in rows_in_group, so the page's first row is found the same way either way.
+    column.pages.push_back(PageInfo{offset, static_cast<int32_t>(header_size + compressed.size()),
+                               rows_in_group - column.page_values});
     std::string index_min, index_max;
-    if (c.is_text) {
+    if (column.is_text) {
       index_min.assign(TextIndexMin(page_min));
       TextIndexMax(page_max, &index_max);
     } else {
       index_min = std::move(min_bytes);
       index_max = std::move(max_bytes);
     }
-    if (c.index_mins.empty()) {
-      c.min_order.Add(0);
-      c.max_order.Add(0);
-    } else if (c.is_text) {
-      c.min_order.Add(Sign(std::string_view(index_min).compare(c.index_mins.back())));
-      c.max_order.Add(Sign(std::string_view(index_max).compare(c.index_maxs.back())));
+    if (column.index_mins.empty()) {
+      column.min_order.Add(0);
+      column.max_order.Add(0);
+    } else if (column.is_text) {
+      column.min_order.Add(Sign(std::string_view(index_min).compare(column.index_mins.back())));
+      column.max_order.Add(Sign(std::string_view(index_max).compare(column.index_maxs.back())));
     } else {
-      c.min_order.Add(CompareIds(c.min_id, ReadInt32Le(c.index_mins.back())));
-      c.max_order.Add(CompareIds(c.max_id, ReadInt32Le(c.index_maxs.back())));
+      column.min_order.Add(CompareIds(column.min_id, ReadInt32Le(column.index_mins.back())));
+      column.max_order.Add(CompareIds(column.max_id, ReadInt32Le(column.index_maxs.back())));
     }
-    c.index_mins.push_back(std::move(index_min));
-    c.index_maxs.push_back(std::move(index_max));
+    column.index_mins.push_back(std::move(index_min));
+    column.index_maxs.push_back(std::move(index_max));
 
-    if (c.is_text) {
-      if (c.chunk_values == 0 || page_min < c.chunk_min) c.chunk_min.assign(page_min);
-      if (c.chunk_values == 0 || page_max > c.chunk_max) c.chunk_max.assign(page_max);
+    if (column.is_text) {
+      if (column.chunk_values == 0 || page_min < column.chunk_min) column.chunk_min.assign(page_min);
+      if (column.chunk_values == 0 || page_max > column.chunk_max) column.chunk_max.assign(page_max);
     } else {
-      if (c.chunk_values == 0 || c.min_id < c.chunk_min_id) c.chunk_min_id = c.min_id;
-      if (c.chunk_values == 0 || c.max_id > c.chunk_max_id) c.chunk_max_id = c.max_id;
+      if (column.chunk_values == 0 || column.min_id < column.chunk_min_id) column.chunk_min_id = column.min_id;
+      if (column.chunk_values == 0 || column.max_id > column.chunk_max_id) column.chunk_max_id = column.max_id;
     }
-    c.chunk_values += c.page_values;
-    c.total_uncompressed += static_cast<int64_t>(header.size() + values.size());
-    c.total_compressed += static_cast<int64_t>(header.size() + compressed.size());
-    c.ResetPage();
+    column.chunk_values += page_values;
+    column.total_uncompressed += static_cast<int64_t>(header_size + encoded_size);
+    column.total_compressed += static_cast<int64_t>(header_size + compressed.size());
+    column.ResetPage();
+    header.Clear();  // its splices point into the page's texts
+    GiveBackGrownScratch();
     return {};
   }
 
   // Copies the column's pages into the file and describes them for the footer.
-  Status CopyChunk(Column& c, ChunkRecord* rec) {
-    rec->data_page_offset = static_cast<int64_t>(output.position());
-    if (Status s = c.buffer.CopyTo(&output, &copy_scratch); !s.ok()) return s;
-    rec->num_values = c.chunk_values;
-    rec->total_uncompressed = c.total_uncompressed;
-    rec->total_compressed = c.total_compressed;
-    rec->num_pages = static_cast<int32_t>(c.pages.size());
-    if (c.is_text) {
-      rec->min_value = c.chunk_min;
-      rec->max_value = c.chunk_max;
+  Status CopyChunk(Column& column, ChunkRecord* record) {
+    record->data_page_offset = static_cast<int64_t>(output.position());
+    if (Status s = column.buffer.CopyTo(&output, &copy_scratch); !s.ok()) return s;
+    record->num_values = column.chunk_values;
+    record->total_uncompressed = column.total_uncompressed;
+    record->total_compressed = column.total_compressed;
+    record->num_pages = static_cast<int32_t>(column.pages.size());
+    if (column.is_text) {
+      // Moved, so that the column keeps no room sized by a long text.
+      record->min_value = std::move(column.chunk_min);
+      record->max_value = std::move(column.chunk_max);
+      column.chunk_min = std::string();
+      column.chunk_max = std::string();
     } else {
-      rec->min_value = Int32Bytes(c.chunk_min_id);
-      rec->max_value = Int32Bytes(c.chunk_max_id);
+      record->min_value = Int32Bytes(column.chunk_min_id);
+      record->max_value = Int32Bytes(column.chunk_max_id);
     }
 
-    const uint32_t n = static_cast<uint32_t>(c.pages.size());
-    ThriftWriter ci(&rec->column_index);
-    ci.BeginList(1, ThriftType::kBoolTrue, n);
-    for (uint32_t i = 0; i < n; ++i) ci.ElementBool(false);
-    ci.BeginList(2, ThriftType::kBinary, n);
-    for (const std::string& v : c.index_mins) ci.ElementBinary(v);
-    ci.BeginList(3, ThriftType::kBinary, n);
-    for (const std::string& v : c.index_maxs) ci.ElementBinary(v);
-    ci.I32(4, static_cast<int32_t>(CombineOrders(c.min_order, c.max_order)));
-    ci.BeginList(5, ThriftType::kI64, n);
-    for (uint32_t i = 0; i < n; ++i) ci.ElementI64(0);
-    ci.EndStruct();
-
-    ThriftWriter oi(&rec->offset_index);
-    oi.BeginList(1, ThriftType::kStruct, n);
-    for (const PageInfo& p : c.pages) {
-      oi.BeginStructElement();
-      oi.I64(1, rec->data_page_offset + static_cast<int64_t>(p.offset));
-      oi.I32(2, p.size);
-      oi.I64(3, p.first_row);
-      oi.EndStruct();
+    const uint32_t page_count = static_cast<uint32_t>(column.pages.size());
+    {
+      using field::ColumnIndex;
+      ThriftWriter column_index(&record->column_index);
+      column_index.BeginList(ColumnIndex::null_pages, ThriftType::kBoolTrue, page_count);
+      for (uint32_t i = 0; i < page_count; ++i) column_index.ElementBool(false);
+      column_index.BeginList(ColumnIndex::min_values, ThriftType::kBinary, page_count);
+      for (const std::string& bound : column.index_mins) column_index.ElementBinary(bound);
+      column_index.BeginList(ColumnIndex::max_values, ThriftType::kBinary, page_count);
+      for (const std::string& bound : column.index_maxs) column_index.ElementBinary(bound);
+      column_index.I32(ColumnIndex::boundary_order, static_cast<int32_t>(CombineOrders(column.min_order, column.max_order)));
+      column_index.BeginList(ColumnIndex::null_counts, ThriftType::kI64, page_count);
+      for (uint32_t i = 0; i < page_count; ++i) column_index.ElementI64(0);
+      column_index.EndStruct();
     }
-    oi.EndStruct();
+    {
+      using field::PageLocation;
+      ThriftWriter offset_index(&record->offset_index);
+      offset_index.BeginList(field::OffsetIndex::page_locations, ThriftType::kStruct, page_count);
+      for (const PageInfo& page : column.pages) {
+        offset_index.BeginStructElement();
+        offset_index.I64(PageLocation::offset, record->data_page_offset + static_cast<int64_t>(page.offset));
+        offset_index.I32(PageLocation::compressed_page_size, page.size);
+        offset_index.I64(PageLocation::first_row_index, page.first_row);
+        offset_index.EndStruct();
+      }
+      offset_index.EndStruct();
+    }
     return {};
   }
 
@@ -578,12 +791,13 @@ struct Writer::Impl {
 
   Status CopyRowGroup() {
     if (Status s = WriteMagicOnce(); !s.ok()) return s;
-    RowGroupRecord rec;
-    rec.num_rows = rows_in_group;
-    rec.file_offset = static_cast<int64_t>(output.position());
-    if (Status s = CopyChunk(id, &rec.chunks[0]); !s.ok()) return s;
-    if (Status s = CopyChunk(query, &rec.chunks[1]); !s.ok()) return s;
-    row_groups.push_back(std::move(rec));
+    RowGroupRecord record;
+    record.num_rows = rows_in_group;
+    record.file_offset = static_cast<int64_t>(output.position());
+    if (Status s = CopyChunk(id, &record.chunks[0]); !s.ok()) return s;
+    if (Status s = CopyChunk(query, &record.chunks[1]); !s.ok()) return s;
+    NoteBuffered();
+    row_groups.push_back(std::move(record));
     rows_in_group = 0;
     Status released = id.buffer.Release();
     Status released_query = query.buffer.Release();
@@ -618,8 +832,13 @@ struct Writer::Impl {
       if (Status s = CutPage(query); !s.ok()) return s;
       if (int64_t size = TextPageSizeWith(row.Query.size()); size > kMaxPageSize) return Error(PageSizeError(size));
     }
+    if (!query.HasRoomFor(row.Query.size())) {
+      // A text longer than the room left for the page ends the page.
+      if (Status s = CutPage(query, row.Query); !s.ok()) return s;
+    } else {
+      query.AddText(row.Query);
+    }
     id.AddId(row.Id);
-    query.AddText(row.Query);
     ++rows_in_group;
     return {};
   }
@@ -642,97 +861,114 @@ struct Writer::Impl {
     return s;
   }
 
+  // The schema: the root group and its two required leaves.
+  static void WriteSchema(ThriftWriter* footer) {
+    using field::SchemaElement;
+    footer->BeginList(field::FileMetaData::schema, ThriftType::kStruct, 3);
+    footer->BeginStructElement();
+    footer->Binary(SchemaElement::name, "ParquetRow");
+    footer->I32(SchemaElement::num_children, 2);
+    footer->EndStruct();
+
+    footer->BeginStructElement();
+    footer->I32(SchemaElement::type, Type::INT32);
+    footer->I32(SchemaElement::repetition_type, FieldRepetitionType::REQUIRED);
+    footer->Binary(SchemaElement::name, "id");
+    footer->I32(SchemaElement::converted_type, ConvertedType::INT_32);
+    footer->BeginStruct(SchemaElement::logicalType);
+    footer->BeginStruct(field::LogicalType::INTEGER);
+    footer->I8(field::IntType::bitWidth, 32);
+    footer->Bool(field::IntType::isSigned, true);
+    footer->EndStruct();
+    footer->EndStruct();
+    footer->EndStruct();
+
+    footer->BeginStructElement();
+    footer->I32(SchemaElement::type, Type::BYTE_ARRAY);
+    footer->I32(SchemaElement::repetition_type, FieldRepetitionType::REQUIRED);
+    footer->Binary(SchemaElement::name, "query");
+    footer->I32(SchemaElement::converted_type, ConvertedType::UTF8);
+    footer->BeginStruct(SchemaElement::logicalType);
+    footer->BeginStruct(field::LogicalType::STRING);
+    footer->EndStruct();
+    footer->EndStruct();
+    footer->EndStruct();
+  }
+
+  void WriteColumnChunk(ThriftWriter* footer, const Column& column, const ChunkRecord& chunk) const {
+    using field::ColumnMetaData;
+    footer->BeginStructElement();
+    footer->I64(field::ColumnChunk::file_offset, 0);
+    footer->BeginStruct(field::ColumnChunk::meta_data);
+    footer->I32(ColumnMetaData::type, column.physical_type());
+    footer->BeginList(ColumnMetaData::encodings, ThriftType::kI32, 1);
+    footer->ElementI32(column.encoding());
+    footer->BeginList(ColumnMetaData::path_in_schema, ThriftType::kBinary, 1);
+    footer->ElementBinary(column.is_text ? "query" : "id");
+    footer->I32(ColumnMetaData::codec,
+                options.codec == Codec::kSnappy ? CompressionCodec::SNAPPY : CompressionCodec::ZSTD);
+    footer->I64(ColumnMetaData::num_values, chunk.num_values);
+    footer->I64(ColumnMetaData::total_uncompressed_size, chunk.total_uncompressed);
+    footer->I64(ColumnMetaData::total_compressed_size, chunk.total_compressed);
+    footer->I64(ColumnMetaData::data_page_offset, chunk.data_page_offset);
+    WriteStatistics(footer, ColumnMetaData::statistics, chunk.min_value, chunk.max_value, false);
+    footer->BeginList(ColumnMetaData::encoding_stats, ThriftType::kStruct, 1);
+    footer->BeginStructElement();
+    footer->I32(field::PageEncodingStats::page_type, PageType::DATA_PAGE_V2);
+    footer->I32(field::PageEncodingStats::encoding, column.encoding());
+    footer->I32(field::PageEncodingStats::count, chunk.num_pages);
+    footer->EndStruct();
+    footer->EndStruct();
+    footer->I64(field::ColumnChunk::offset_index_offset, chunk.offset_index_offset);
+    footer->I32(field::ColumnChunk::offset_index_length, static_cast<int32_t>(chunk.offset_index.size()));
+    footer->I64(field::ColumnChunk::column_index_offset, chunk.column_index_offset);
+    footer->I32(field::ColumnChunk::column_index_length, static_cast<int32_t>(chunk.column_index.size()));
+    footer->EndStruct();
+  }
+
+  void WriteRowGroupMetaData(ThriftWriter* footer, const RowGroupRecord& group, int16_t ordinal) const {
+    using field::RowGroup;
+    const ChunkRecord& id_chunk = group.chunks[0];
+    const ChunkRecord& query_chunk = group.chunks[1];
+    footer->BeginStructElement();
+    footer->BeginList(RowGroup::columns, ThriftType::kStruct, 2);
+    WriteColumnChunk(footer, id, id_chunk);
+    WriteColumnChunk(footer, query, query_chunk);
+    footer->I64(RowGroup::total_byte_size, id_chunk.total_uncompressed + query_chunk.total_uncompressed);
+    footer->I64(RowGroup::num_rows, group.num_rows);
+    footer->I64(RowGroup::file_offset, group.file_offset);
+    footer->I64(RowGroup::total_compressed_size, id_chunk.total_compressed + query_chunk.total_compressed);
+    footer->I16(RowGroup::ordinal, ordinal);
+    footer->EndStruct();
+  }
+
+  // FileMetaData, its length and the closing magic.
   Status WriteFooter() {
-    std::string meta;
-    ThriftWriter t(&meta);
-    t.I32(1, 2);
-    t.BeginList(2, ThriftType::kStruct, 3);
-    t.BeginStructElement();
-    t.Binary(4, "ParquetRow");
-    t.I32(5, 2);
-    t.EndStruct();
-    t.BeginStructElement();
-    t.I32(1, kTypeInt32);
-    t.I32(3, 0);
-    t.Binary(4, "id");
-    t.I32(6, kConvertedInt32);
-    t.BeginStruct(10);
-    t.BeginStruct(10);
-    t.I8(1, 32);
-    t.Bool(2, true);
-    t.EndStruct();
-    t.EndStruct();
-    t.EndStruct();
-    t.BeginStructElement();
-    t.I32(1, kTypeByteArray);
-    t.I32(3, 0);
-    t.Binary(4, "query");
-    t.I32(6, kConvertedUtf8);
-    t.BeginStruct(10);
-    t.BeginStruct(1);
-    t.EndStruct();
-    t.EndStruct();
-    t.EndStruct();
-
+    using field::FileMetaData;
+    std::string bytes;
+    ThriftWriter footer(&bytes);
+    footer.I32(FileMetaData::version, 2);
+    WriteSchema(&footer);
     int64_t num_rows = 0;
-    for (const RowGroupRecord& rg : row_groups) num_rows += rg.num_rows;
-    t.I64(3, num_rows);
-    t.BeginList(4, ThriftType::kStruct, static_cast<uint32_t>(row_groups.size()));
-    for (size_t g = 0; g < row_groups.size(); ++g) {
-      const RowGroupRecord& rg = row_groups[g];
-      t.BeginStructElement();
-      t.BeginList(1, ThriftType::kStruct, 2);
-      for (int col = 0; col < 2; ++col) {
-        const ChunkRecord& ch = rg.chunks[col];
-        const bool text = col == 1;
-        const int32_t encoding = text ? kEncodingDeltaLength : kEncodingPlain;
-        t.BeginStructElement();
-        t.I64(2, 0);
-        t.BeginStruct(3);
-        t.I32(1, text ? kTypeByteArray : kTypeInt32);
-        t.BeginList(2, ThriftType::kI32, 1);
-        t.ElementI32(encoding);
-        t.BeginList(3, ThriftType::kBinary, 1);
-        t.ElementBinary(text ? "query" : "id");
-        t.I32(4, options.codec == Codec::kSnappy ? kCodecSnappy : kCodecZstd);
-        t.I64(5, ch.num_values);
-        t.I64(6, ch.total_uncompressed);
-        t.I64(7, ch.total_compressed);
-        t.I64(9, ch.data_page_offset);
-        WriteStatistics(&t, 12, ch.min_value, ch.max_value, false);
-        t.BeginList(13, ThriftType::kStruct, 1);
-        t.BeginStructElement();
-        t.I32(1, kPageDataV2);
-        t.I32(2, encoding);
-        t.I32(3, ch.num_pages);
-        t.EndStruct();
-        t.EndStruct();
-        t.I64(4, ch.offset_index_offset);
-        t.I32(5, static_cast<int32_t>(ch.offset_index.size()));
-        t.I64(6, ch.column_index_offset);
-        t.I32(7, static_cast<int32_t>(ch.column_index.size()));
-        t.EndStruct();
-      }
-      t.I64(2, rg.chunks[0].total_uncompressed + rg.chunks[1].total_uncompressed);
-      t.I64(3, rg.num_rows);
-      t.I64(5, rg.file_offset);
-      t.I64(6, rg.chunks[0].total_compressed + rg.chunks[1].total_compressed);
-      t.I16(7, static_cast<int16_t>(g));
-      t.EndStruct();
+    for (const RowGroupRecord& group : row_groups) num_rows += group.num_rows;
+    footer.I64(FileMetaData::num_rows, num_rows);
+    footer.BeginList(FileMetaData::row_groups, ThriftType::kStruct, static_cast<uint32_t>(row_groups.size()));
+    for (size_t ordinal = 0; ordinal < row_groups.size(); ++ordinal) {
+      WriteRowGroupMetaData(&footer, row_groups[ordinal], static_cast<int16_t>(ordinal));
     }
-    t.Binary(6, kCreatedBy);
-    t.BeginList(7, ThriftType::kStruct, 2);
-    for (int col = 0; col < 2; ++col) {
-      t.BeginStructElement();
-      t.BeginStruct(1);
-      t.EndStruct();
-      t.EndStruct();
+    footer.Binary(FileMetaData::created_by, kCreatedBy);
+    footer.BeginList(FileMetaData::column_orders, ThriftType::kStruct, 2);
+    for (int column = 0; column < 2; ++column) {
+      footer.BeginStructElement();
+      footer.BeginStruct(field::ColumnOrder::TYPE_ORDER);  // TypeDefinedOrder has no fields
+      footer.EndStruct();
+      footer.EndStruct();
     }
-    t.EndStruct();
+    footer.EndStruct();
 
-    PutInt32Le(static_cast<int32_t>(meta.size()), &meta);
-    meta.append(kMagic, 4);
-    return output.Append(meta);
+    PutInt32Le(static_cast<int32_t>(bytes.size()), &bytes);
+    bytes.append(kMagic, 4);
+    return output.Append(bytes);
   }
 
   Status Close() {
@@ -749,16 +985,16 @@ struct Writer::Impl {
 
   Status FinishFile() {
     if (Status s = WriteMagicOnce(); !s.ok()) return s;
-    for (RowGroupRecord& rg : row_groups) {
-      for (ChunkRecord& ch : rg.chunks) {
-        ch.column_index_offset = static_cast<int64_t>(output.position());
-        if (Status s = output.Append(ch.column_index); !s.ok()) return s;
+    for (RowGroupRecord& group : row_groups) {
+      for (ChunkRecord& chunk : group.chunks) {
+        chunk.column_index_offset = static_cast<int64_t>(output.position());
+        if (Status s = output.Append(chunk.column_index); !s.ok()) return s;
       }
     }
-    for (RowGroupRecord& rg : row_groups) {
-      for (ChunkRecord& ch : rg.chunks) {
-        ch.offset_index_offset = static_cast<int64_t>(output.position());
-        if (Status s = output.Append(ch.offset_index); !s.ok()) return s;
+    for (RowGroupRecord& group : row_groups) {
+      for (ChunkRecord& chunk : group.chunks) {
+        chunk.offset_index_offset = static_cast<int64_t>(output.position());
+        if (Status s = output.Append(chunk.offset_index); !s.ok()) return s;
       }
     }
     if (Status s = WriteFooter(); !s.ok()) return s;
@@ -801,11 +1037,13 @@ WriterOptions OptionsForMode(std::string_view mode, std::string_view base_path) 
   return o;
 }
 
-Writer::Writer(File* out, WriterOptions options) : impl_(new Impl(out, std::move(options))) {}
-Writer::~Writer() { delete impl_; }
+Writer::Writer(File* out, WriterOptions options) : impl_(std::make_unique<Impl>(out, std::move(options))) {}
+Writer::~Writer() = default;
 
 Status Writer::Write(std::span<const ParquetRow> rows, size_t* accepted) { return impl_->Write(rows, accepted); }
 Status Writer::Close() { return impl_->Close(); }
 bool Writer::broken() const { return impl_->Broken() != nullptr; }
+size_t Writer::buffered_bytes() const { return impl_->BufferedBytes(); }
+size_t Writer::buffered_bytes_high_water() const { return impl_->buffered_high_water; }
 
 }  // namespace quillon::parquet

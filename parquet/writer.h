@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,7 +15,9 @@
 namespace quillon::parquet {
 
 // One row of the statement file. `Query` refers to text owned by the caller for the
-// duration of the Write call that hands it over.
+// duration of the Write call that hands it over. The column is annotated as UTF-8 text, so
+// callers hand over valid UTF-8 only: the writer stores the bytes as they are and checks
+// nothing, and readers refuse a file holding other bytes.
 struct ParquetRow {
   int32_t Id = 0;
   std::string_view Query;
@@ -70,9 +73,16 @@ class Writer {
   // the output failed (that first error is sticky).
   bool broken() const;
 
+  // Bytes held by the writer's working buffers: the current pages' values, compression,
+  // header and copy scratch, and the output buffer; now, and the most held at once so far.
+  // Not counted: the finished pages of the current row group (in memory or in files, as the
+  // options say), the statistics and the compressor's own state.
+  size_t buffered_bytes() const;
+  size_t buffered_bytes_high_water() const;
+
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quillon::parquet

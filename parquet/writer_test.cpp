@@ -1,4 +1,4 @@
-// Statement files written in each mode, read back by DuckDB and by an independent JavaScript reader.
+// Statement files written with each kind of writer options, read back by DuckDB and by an independent JavaScript reader.
 #include "parquet/writer.h"
 
 #include <dirent.h>
@@ -18,11 +18,17 @@
 #include "base/path.h"
 #include "base/testing/temp_dir.h"
 #include "db/duckdb.h"
+#include "parquet/testing/writer_options.h"
 
 namespace quillon::parquet {
 namespace {
 
 using quillon::testing::ReadFileToString;
+using testing::LargeZstdPagesInFiles;
+using testing::MidZstdPages;
+using testing::NamedOptions;
+using testing::RepresentativeOptions;
+using testing::SmallSnappyPages;
 using quillon::testing::TempDir;
 
 using Table = std::vector<std::vector<std::string>>;
@@ -200,6 +206,20 @@ off_t FileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
+// A dense multi-row INSERT of `size` bytes, different for each `seed`.
+std::string DenseInsert(size_t size, uint32_t seed) {
+  std::string text = "INSERT INTO t VALUES ";
+  text.reserve(size);
+  uint32_t x = seed;
+  char row[48];
+  while (text.size() + sizeof row < size) {
+    x = x * 1103515245 + 12345;
+    text.append(row, std::snprintf(row, sizeof row, "(%u,'v%u',%u),", x >> 8, x % 100003, x % 977));
+  }
+  text.append(size - text.size(), '0');
+  return text;
+}
+
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -214,7 +234,7 @@ class WriterTest : public ::testing::Test {
   db::Database db_;
 };
 
-TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
+TEST_F(WriterTest, EveryOptionSetRoundTripsEveryRowByteForByte) {
   OwnedRows rows = Statements(2600);
   rows.Add(2601, "");
   rows.Add(2602, std::string("caf\xc3\xa9 \xe2\x98\x83 with a \x00 byte", 20));
@@ -225,19 +245,21 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
   const std::string digest = Digest(rows);
 
   struct Case {
-    const char* mode;
+    const char* name;
+    WriterOptions options;
     const char* codec;
     int groups;
     const char* first_min;  // text bounds of the first row group
     const char* first_max_prefix;
   };
-  const Case cases[] = {{"low-memory", "SNAPPY", 27, "BEGIN", "UPDATE stock SET qty = qty - 1 WHERE item = 97"},
-                        {"balanced", "ZSTD", 3, "BEGIN", "UPDATE stock SET qty = qty - 1 WHERE item = 99"},
-                        {"high-compression", "ZSTD", 1, "", "caf\xc3\xa9"}};
+  const Case cases[] = {
+      {"small-snappy", SmallSnappyPages(), "SNAPPY", 27, "BEGIN", "UPDATE stock SET qty = qty - 1 WHERE item = 97"},
+      {"mid-zstd", MidZstdPages(), "ZSTD", 3, "BEGIN", "UPDATE stock SET qty = qty - 1 WHERE item = 99"},
+      {"large-zstd-in-files", LargeZstdPagesInFiles(dir_.path()), "ZSTD", 1, "", "caf\xc3\xa9"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    const std::string path = Path(std::string(c.mode) + ".parquet");
-    Status s = WriteAll(path, OptionsForMode(c.mode, dir_.path()), rows.View());
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(std::string(c.name) + ".parquet");
+    Status s = WriteAll(path, c.options, rows.View());
     ASSERT_TRUE(s.ok()) << s.error().message();
     EXPECT_TRUE(TempBuffers(dir_.path()).empty());
 
@@ -276,16 +298,21 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
     EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=2604 digest=" + digest}) << js.text;
     EXPECT_EQ(js.With("group ").size(), static_cast<size_t>(c.groups));
 
-    // Bytes that are not UTF-8 are stored unchanged. DuckDB refuses to read them as text,
-    // quoting them in its error; the independent reader returns them.
+    // Bytes that are not UTF-8 are stored unchanged: keeping the column valid is the caller's
+    // part. DuckDB refuses to read them as text, quoting them in its error; the independent
+    // reader refuses them too, and returns them when told to let them pass.
     OwnedRows odd;
     odd.Add(1, "BEGIN");
     odd.Add(2, std::string("a\xff\xfe\x80z", 5));
-    const std::string odd_path = Path(std::string(c.mode) + "-odd.parquet");
-    ASSERT_TRUE(WriteAll(odd_path, OptionsForMode(c.mode, dir_.path()), odd.View()).ok());
+    const std::string odd_path = Path(std::string(c.name) + "-odd.parquet");
+    ASSERT_TRUE(WriteAll(odd_path, c.options, odd.View()).ok());
     EXPECT_NE(QueryError(db_, "SELECT * FROM read_parquet('" + odd_path + "')").find(R"("a\xFF\xFE\x80z" is not valid UTF8)"),
               std::string::npos);
-    Checked odd_js = RunChecker(odd_path);
+    Checked odd_strict = RunChecker(odd_path);
+    EXPECT_EQ(odd_strict.exit_code, 1) << odd_strict.text;
+    EXPECT_EQ(odd_strict.With("error query "), std::vector<std::string>{"error query of id 2 is not valid UTF-8: 61fffe807a"})
+        << odd_strict.text;
+    Checked odd_js = RunChecker(odd_path, "--allow-invalid-utf8");
     EXPECT_EQ(odd_js.exit_code, 0) << odd_js.text;
     EXPECT_EQ(odd_js.With("rows ")[0], "rows count=2 digest=" + Digest(odd));
   }
@@ -294,7 +321,7 @@ TEST_F(WriterTest, EveryModeRoundTripsEveryRowByteForByte) {
 TEST_F(WriterTest, SchemaAndFooterFields) {
   const std::string path = Path("s.parquet");
   OwnedRows rows = Statements(3);
-  ASSERT_TRUE(WriteAll(path, OptionsForMode("balanced", ""), rows.View()).ok());
+  ASSERT_TRUE(WriteAll(path, MidZstdPages(), rows.View()).ok());
   Table schema = Q("SELECT name, type, repetition_type, num_children, converted_type, logical_type FROM parquet_schema('" +
                    path + "')");
   ASSERT_EQ(schema.size(), 3u);
@@ -319,11 +346,11 @@ TEST_F(WriterTest, SchemaAndFooterFields) {
   EXPECT_EQ(js.With("group 0 ")[0], "group 0 rows=3 ordinal=0 offset=4");
 }
 
-TEST_F(WriterTest, FileWithoutRowsInEveryMode) {
-  for (const char* mode : {"low-memory", "balanced", "high-compression"}) {
-    SCOPED_TRACE(mode);
-    const std::string path = Path(std::string(mode) + ".parquet");
-    ASSERT_TRUE(WriteAll(path, OptionsForMode(mode, dir_.path()), {}).ok());
+TEST_F(WriterTest, FileWithoutRowsInEveryOptionSet) {
+  for (const NamedOptions& set : RepresentativeOptions(dir_.path())) {
+    SCOPED_TRACE(set.name);
+    const std::string path = Path("empty.parquet");
+    ASSERT_TRUE(WriteAll(path, set.options, {}).ok());
     const std::string bytes = ReadFileToString(path);
     EXPECT_EQ(bytes.substr(0, 4), "PAR1");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "PAR1");
@@ -335,6 +362,44 @@ TEST_F(WriterTest, FileWithoutRowsInEveryMode) {
     EXPECT_EQ(js.exit_code, 0) << js.text;
     EXPECT_EQ(js.With("rows ")[0], "rows count=0 digest=00000000");
   }
+}
+
+// The independent reader's UTF-8 check is strict: each of these is a sequence that a lossy
+// decoder would quietly replace.
+TEST_F(WriterTest, CheckerRefusesEveryTextThatIsNotUtf8) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"caf\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x90\xac", true},  // two-, three- and four-byte characters
+      {"\xef\xbb\xbf" "BEGIN", true},                        // a byte-order mark is a character
+      {"Ren\xe9" "e", false},                                  // latin-1
+      {"tail \xc3", false},                                    // cut inside a character
+      {"\xc0\xaf", false},                                     // overlong '/'
+      {"\xed\xa0\x80", false},                                // a UTF-16 surrogate
+      {"\xf4\x90\x80\x80", false},                            // above U+10FFFF
+      {std::string("_binary '\x00\xff'", 13), false},
+  };
+  OwnedRows rows;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const int32_t id = static_cast<int32_t>(i + 1);
+    rows.Add(id, cases[i].text);
+    if (!cases[i].valid) expected.push_back("error query of id " + std::to_string(id) + " is not valid UTF-8: " + Hex(cases[i].text));
+  }
+  WriterOptions o = LargeZstdPagesInFiles(dir_.path());  // page statistics too
+  const std::string path = Path("utf8.parquet");
+  ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
+  Checked strict = RunChecker(path);
+  EXPECT_EQ(strict.exit_code, 1);
+  EXPECT_EQ(strict.With("error query "), expected) << strict.text;
+  // The largest value, above U+10FFFF, is the bound of the chunk and of its page.
+  EXPECT_EQ(strict.With("error chunk "), std::vector<std::string>{"error chunk 0 1 max is not valid UTF-8: f4908080"});
+  EXPECT_EQ(strict.With("error page "), std::vector<std::string>{"error page 0 1 0 max is not valid UTF-8: f4908080"});
+  Checked lenient = RunChecker(path, "--allow-invalid-utf8");
+  EXPECT_EQ(lenient.exit_code, 0) << lenient.text;
+  EXPECT_EQ(lenient.With("rows ")[0], "rows count=9 digest=" + Digest(rows));
 }
 
 // Texts of ~1 KiB of letters that Snappy barely shrinks, so a group of 100 outgrows the
@@ -354,12 +419,12 @@ OwnedRows Incompressible(int n) {
   return r;
 }
 
-TEST_F(WriterTest, LowMemoryRowGroupsAreWrittenWhenTheNextRowArrives) {
+TEST_F(WriterTest, RowGroupsAreWrittenWhenTheNextRowArrives) {
   const std::string path = Path("rg.parquet");
   OwnedRows rows = Incompressible(250);
   std::span<const ParquetRow> all = rows.View();
   Output out = OpenOutput(path);
-  Writer w(&out.file, OptionsForMode("low-memory", ""));
+  Writer w(&out.file, SmallSnappyPages());
   ASSERT_TRUE(w.Write(all.subspan(0, 100)).ok());
   EXPECT_EQ(FileSize(path), 0);
   ASSERT_TRUE(w.Write(all.subspan(100, 1)).ok());
@@ -385,7 +450,7 @@ TEST_F(WriterTest, ExactlyOneFullGroupIsWrittenOnlyAtClose) {
   const std::string path = Path("one.parquet");
   OwnedRows rows = Incompressible(100);
   Output out = OpenOutput(path);
-  Writer w(&out.file, OptionsForMode("low-memory", ""));
+  Writer w(&out.file, SmallSnappyPages());
   ASSERT_TRUE(w.Write(rows.View()).ok());
   EXPECT_EQ(FileSize(path), 0);
   ASSERT_TRUE(w.Close().ok());
@@ -396,7 +461,7 @@ TEST_F(WriterTest, ExactlyOneFullGroupIsWrittenOnlyAtClose) {
 TEST_F(WriterTest, PagesAreCutAtTheCollectedSizeAndIndexed) {
   // 1000-byte page buffers: a page is cut once 980 bytes are collected, so 245 ids
   // (4 bytes each) or 70 texts of 10 bytes (14 each) per page.
-  WriterOptions o = OptionsForMode("balanced", "");
+  WriterOptions o = MidZstdPages();
   o.page_buffer_size = 1000;
   OwnedRows rows;
   for (int i = 1; i <= 500; ++i) rows.Add(i, "text-" + std::to_string(100000 - i));
@@ -432,7 +497,7 @@ TEST_F(WriterTest, BoundaryOrderOfTheColumnIndex) {
       // Equal once cut to 16 bytes: the stored bounds decide, and they do not change.
       {"equal prefixes", {"0123456789abcdefZ", "0123456789abcdefA"}, "ASCENDING"},
   };
-  WriterOptions o = OptionsForMode("low-memory", "");
+  WriterOptions o = SmallSnappyPages();
   o.page_buffer_size = 1;  // every row makes its own page
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,11 +530,11 @@ TEST_F(WriterTest, ColumnIndexCutsTextBoundsToSixteenBytes) {
   };
   OwnedRows rows;
   for (size_t i = 0; i < std::size(cases); ++i) rows.Add(static_cast<int32_t>(i + 1), cases[i].value);
-  WriterOptions o = OptionsForMode("low-memory", "");
+  WriterOptions o = SmallSnappyPages();
   o.rows_per_row_group = 1;  // one value alone in its page and its chunk
   const std::string path = Path("bounds.parquet");
   ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
-  Checked js = RunChecker(path);
+  Checked js = RunChecker(path, "--allow-invalid-utf8");  // the 0xFF bytes are the point here
   ASSERT_EQ(js.exit_code, 0) << js.text;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -482,15 +547,17 @@ TEST_F(WriterTest, ColumnIndexCutsTextBoundsToSixteenBytes) {
   }
 }
 
-TEST_F(WriterTest, PageStatisticsOnlyInHighCompression) {
+TEST_F(WriterTest, PageStatisticsOnlyWhenAskedFor) {
   OwnedRows rows = Statements(20);
-  for (const char* mode : {"balanced", "high-compression"}) {
-    SCOPED_TRACE(mode);
-    const std::string path = Path(std::string(mode) + ".parquet");
-    ASSERT_TRUE(WriteAll(path, OptionsForMode(mode, dir_.path()), rows.View()).ok());
+  for (bool page_statistics : {false, true}) {
+    SCOPED_TRACE(page_statistics);
+    WriterOptions o = MidZstdPages();
+    o.page_statistics = page_statistics;
+    const std::string path = Path("stats.parquet");
+    ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
     Checked js = RunChecker(path, "--no-rows");
     ASSERT_EQ(js.exit_code, 0) << js.text;
-    if (std::string(mode) == "balanced") {
+    if (!page_statistics) {
       EXPECT_NE(js.With("page 0 1 0 ")[0].find("stats=none"), std::string::npos);
     } else {
       // min, max, min_value and max_value, whole; no counts.
@@ -505,14 +572,14 @@ TEST_F(WriterTest, PageStatisticsOnlyInHighCompression) {
   }
 }
 
-TEST_F(WriterTest, HighCompressionPageBuffersAreTemporaryFiles) {
+TEST_F(WriterTest, PageBuffersInFilesAreTemporaryFiles) {
   // Small pages, so that both columns have finished pages while the group still fills.
-  WriterOptions o = OptionsForMode("high-compression", dir_.path());
+  WriterOptions o = LargeZstdPagesInFiles(dir_.path());
   o.page_buffer_size = 4096;
   o.rows_per_row_group = 3000;
   OwnedRows rows = Statements(4500);
   std::span<const ParquetRow> all = rows.View();
-  const std::string path = Path("hc.parquet");
+  const std::string path = Path("in_files.parquet");
   Output out = OpenOutput(path);
   Writer w(&out.file, o);
   ASSERT_TRUE(w.Write(all.subspan(0, 100)).ok());
@@ -543,7 +610,7 @@ TEST_F(WriterTest, PageBufferDirectoryErrorsAreReportedAtFirstUse) {
   OwnedRows rows = Statements(10);
   {
     // A directory that does not exist: the file cannot be created.
-    WriterOptions o = OptionsForMode("high-compression", dir_.Join("missing"));
+    WriterOptions o = LargeZstdPagesInFiles(dir_.Join("missing"));
     Output out = OpenOutput(Path("a.parquet"));
     Writer w(&out.file, o);
     ASSERT_TRUE(w.Write(rows.View()).ok());  // no page is made before the group is written
@@ -553,14 +620,9 @@ TEST_F(WriterTest, PageBufferDirectoryErrorsAreReportedAtFirstUse) {
     EXPECT_NE(s.error().message().find("No such file or directory"), std::string::npos);
   }
   {
-    // A working directory that vanished: a relative base path cannot be made absolute.
-    const std::string gone = dir_.Join("gone");
-    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
-    ASSERT_EQ(chdir(gone.c_str()), 0);
-    ASSERT_EQ(rmdir(gone.c_str()), 0);
-    WriterOptions o = OptionsForMode("high-compression", "base");
-    ASSERT_EQ(chdir("/"), 0);
-    ASSERT_TRUE(o.temp_dir_error.has_value());
+    // A directory that could not be resolved: the reason given is the error.
+    WriterOptions o = LargeZstdPagesInFiles("");
+    o.temp_dir_error = Error("resolve the directory of the page buffers base: No such file or directory");
     Output out = OpenOutput(Path("b.parquet"));
     Writer w(&out.file, o);
     ASSERT_TRUE(w.Write(rows.View()).ok());
@@ -576,7 +638,7 @@ TEST_F(WriterTest, PageBufferDirectoryErrorsAreReportedAtFirstUse) {
 
 TEST_F(WriterTest, RowsRefusedForWantOfAPageBufferCanBeHandedOverAgain) {
   const std::string later = dir_.Join("later");
-  WriterOptions o = OptionsForMode("high-compression", later);
+  WriterOptions o = LargeZstdPagesInFiles(later);
   o.page_buffer_size = 1024;
   OwnedRows rows = Statements(400);
   std::span<const ParquetRow> all = rows.View();
@@ -599,42 +661,12 @@ TEST_F(WriterTest, RowsRefusedForWantOfAPageBufferCanBeHandedOverAgain) {
   EXPECT_EQ(js.With("rows ")[0], "rows count=400 digest=" + Digest(rows));
 }
 
-TEST(OptionsForModeTest, SettingsOfEachMode) {
-  WriterOptions low = OptionsForMode("low-memory", "/x");
-  EXPECT_EQ(low.codec, Codec::kSnappy);
-  EXPECT_EQ(low.page_buffer_size, 524288u);
-  EXPECT_EQ(low.rows_per_row_group, 100);
-  EXPECT_FALSE(low.page_statistics);
-  EXPECT_FALSE(low.page_buffers_in_files);
-  for (const char* word : {"balanced", "", "fast", "LOW-MEMORY"}) {
-    WriterOptions b = OptionsForMode(word, "/x");
-    EXPECT_EQ(b.codec, Codec::kZstd) << word;
-    EXPECT_EQ(b.zstd_level, 3) << word;
-    EXPECT_EQ(b.page_buffer_size, 2097152u) << word;
-    EXPECT_EQ(b.rows_per_row_group, 1000) << word;
-    EXPECT_FALSE(b.page_statistics || b.page_buffers_in_files) << word;
-  }
-  WriterOptions high = OptionsForMode("high-compression", "/data//idx/../base/");
-  EXPECT_EQ(high.codec, Codec::kZstd);
-  EXPECT_EQ(high.zstd_level, kHighCompressionZstdLevel);
-  EXPECT_EQ(high.page_buffer_size, 67108864u);
-  EXPECT_EQ(high.rows_per_row_group, 50000);
-  EXPECT_TRUE(high.page_statistics);
-  EXPECT_TRUE(high.page_buffers_in_files);
-  EXPECT_EQ(high.temp_dir, "/data/base");
-
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(OptionsForMode("high-compression", "sub/./d/../e").temp_dir, JoinPath(cwd, "sub/e"));
-  EXPECT_EQ(OptionsForMode("high-compression", "").temp_dir, std::string(cwd));
-}
-
 TEST_F(WriterTest, FailedWritesToTheFileAreSticky) {
   Result<File> full = File::Open("/dev/full", O_WRONLY);
   ASSERT_TRUE(full.ok()) << full.error().message();
   OwnedRows rows = Incompressible(300);
   std::span<const ParquetRow> all = rows.View();
-  Writer w(&*full, OptionsForMode("low-memory", ""));
+  Writer w(&*full, SmallSnappyPages());
   size_t accepted = 0;
   Status s = w.Write(all, &accepted);
   ASSERT_FALSE(s.ok());
@@ -651,6 +683,48 @@ TEST_F(WriterTest, FailedWritesToTheFileAreSticky) {
   EXPECT_EQ(closed.error().message(), error);
 }
 
+// Long texts are compressed from the caller's bytes once they end their page: the writer's
+// own buffers grow by about one compressed copy of the longest text, not by copies of it, and
+// what grew for it is given back.
+TEST_F(WriterTest, LongTextsCostAboutOneCompressedCopy) {
+  constexpr size_t kLong = 16 << 20;
+  for (const NamedOptions& set : RepresentativeOptions(dir_.path())) {
+    SCOPED_TRACE(set.name);
+    OwnedRows expected;
+    const std::string path = Path("long.parquet");
+    Output out = OpenOutput(path);
+    Writer w(&out.file, set.options);
+    std::string text;  // reused for every row, so that the writer cannot keep pointing into it
+    auto write = [&](int32_t id, std::string t) {
+      text = std::move(t);
+      expected.Add(id, text);
+      const ParquetRow row{id, text};
+      ASSERT_TRUE(w.Write(std::span(&row, 1)).ok());
+      text.assign(text.size(), '#');
+    };
+    // Short texts before, between and after, so that long ones end pages that hold others.
+    int32_t id = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      write(++id, "BEGIN");
+      write(++id, DenseInsert(kLong, seed));
+      if (seed == 2) write(++id, DenseInsert(kLong, 9));
+      write(++id, "COMMIT");
+    }
+    for (int i = 0; i < 2000; ++i) write(++id, "UPDATE t SET a = " + std::to_string(i));
+    ASSERT_TRUE(w.Close().ok());
+
+    const size_t page = set.options.page_buffer_size;
+    const size_t slack = 2 << 20;
+    // The page's values and a compressed page of that size are the usual holdings.
+    EXPECT_LE(w.buffered_bytes_high_water(), 2 * page + kLong * 5 / 4 + slack);
+    EXPECT_LE(w.buffered_bytes(), 2 * page + slack);
+    Checked js = RunChecker(path);
+    EXPECT_EQ(js.exit_code, 0) << js.text;
+    EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=" + std::to_string(id) + " digest=" + Digest(expected)})
+        << js.text.substr(0, 2000);
+  }
+}
+
 TEST_F(WriterTest, ATextTooLargeForAPageIsRefused) {
   // 2 GiB of untouched address space: the text is refused before any of it is read.
   const size_t size = size_t{1} << 31;
@@ -658,7 +732,7 @@ TEST_F(WriterTest, ATextTooLargeForAPageIsRefused) {
   ASSERT_NE(mem, MAP_FAILED);
   const std::string path = Path("huge.parquet");
   Output out = OpenOutput(path);
-  Writer w(&out.file, OptionsForMode("balanced", ""));
+  Writer w(&out.file, MidZstdPages());
   const ParquetRow rows[] = {{1, "BEGIN"}, {2, std::string_view(static_cast<const char*>(mem), size)}, {3, "COMMIT"}};
   size_t accepted = 0;
   Status s = w.Write(rows, &accepted);
@@ -673,7 +747,7 @@ TEST_F(WriterTest, ATextTooLargeForAPageIsRefused) {
   EXPECT_EQ(Q("SELECT string_agg(query, ',' ORDER BY id) FROM read_parquet('" + path + "')")[0][0], "BEGIN,COMMIT");
 }
 
-// 32767 full groups of the smallest mode: a complete file; one row more and it cannot be.
+// 32767 full groups of 100 rows: a complete file; one row more and it cannot be.
 TEST_F(WriterTest, RowGroupLimit) {
   constexpr int64_t kLimit = 32767;
   std::vector<ParquetRow> group(100, ParquetRow{0, "x"});
@@ -686,7 +760,7 @@ TEST_F(WriterTest, RowGroupLimit) {
   {
     const std::string path = Path("full.parquet");
     Output out = OpenOutput(path);
-    Writer w(&out.file, OptionsForMode("low-memory", ""));
+    Writer w(&out.file, SmallSnappyPages());
     fill(w, kLimit);
     Status s = w.Close();
     ASSERT_TRUE(s.ok()) << s.error().message();
@@ -700,7 +774,7 @@ TEST_F(WriterTest, RowGroupLimit) {
     // The row after the last possible group is taken; the close then fails.
     const std::string path = Path("over_at_close.parquet");
     Output out = OpenOutput(path);
-    Writer w(&out.file, OptionsForMode("low-memory", ""));
+    Writer w(&out.file, SmallSnappyPages());
     fill(w, kLimit);
     const ParquetRow extra[] = {{3276701, "x"}};
     ASSERT_TRUE(w.Write(extra).ok());
@@ -713,7 +787,7 @@ TEST_F(WriterTest, RowGroupLimit) {
   {
     // The group after the last possible one fails as its next row arrives, and stays failed.
     Output out = OpenOutput(Path("over_at_write.parquet"));
-    Writer w(&out.file, OptionsForMode("low-memory", ""));
+    Writer w(&out.file, SmallSnappyPages());
     fill(w, kLimit + 1);
     const ParquetRow extra[] = {{1, "a"}, {2, "b"}};
     size_t accepted = 7;

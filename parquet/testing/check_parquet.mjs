@@ -1,6 +1,9 @@
 // Independent reader of a statement file: rows via hyparquet, every page header and CRC walked by hand, page index decoded.
-// Usage: node check_parquet.mjs FILE [--no-rows]
+// Usage: node check_parquet.mjs FILE [--no-rows] [--allow-invalid-utf8]
 // Prints one fact per line; every inconsistency found is an "error ..." line and makes the exit code 1.
+// The query column says it holds UTF-8, so every stored text (each row, and the whole values in
+// chunk and page statistics) must be valid UTF-8; --allow-invalid-utf8 lets a file that stores
+// other bytes on purpose pass.
 import { readFileSync } from 'node:fs'
 import { crc32 } from 'node:zlib'
 import { parquetMetadata, parquetReadObjects, readColumnIndex, readOffsetIndex } from 'hyparquet'
@@ -9,6 +12,7 @@ import { compressors } from 'hyparquet-compressors'
 
 const path = process.argv[2]
 const readRows = !process.argv.includes('--no-rows')
+const checkUtf8 = !process.argv.includes('--allow-invalid-utf8')
 const bytes = readFileSync(path)
 const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength)
 const view = new DataView(buffer)
@@ -17,6 +21,14 @@ const out = []
 const say = (line) => out.push(line)
 const fail = (line) => { errors++; out.push('error ' + line) }
 const hex = (u8) => Buffer.from(u8).toString('hex')
+// Statistics hold whole texts, which may run to megabytes: printed, they are cut.
+const boundHex = (u8) => u8.length > 256 ? `${hex(u8.subarray(0, 256))}...(${u8.length} bytes)` : hex(u8)
+// hyparquet's own text decoding replaces invalid sequences; a fatal decoder refuses them.
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true })
+const isUtf8 = (u8) => { try { strictUtf8.decode(u8); return true } catch { return false } }
+const notUtf8 = (what, u8) => {
+  if (checkUtf8 && !isUtf8(u8)) fail(`${what} is not valid UTF-8: ${hex(u8.subarray(0, 32))}${u8.length > 32 ? '...' : ''}`)
+}
 
 const metadata = parquetMetadata(buffer)
 const footerLength = view.getUint32(buffer.byteLength - 8, true)
@@ -35,7 +47,11 @@ metadata.row_groups.forEach((group, g) => {
     const rawStats = rawGroup.field_1[c].field_3.field_12
     const statFields = Object.keys(rawStats).map(k => k.slice(6)).join(',')
     say(`chunk ${g} ${c} codec=${meta.codec} encodings=${meta.encodings.join(',')} values=${meta.num_values} ` +
-        `stats=${statFields} min=${hex(rawStats.field_6)} max=${hex(rawStats.field_5)}`)
+        `stats=${statFields} min=${boundHex(rawStats.field_6)} max=${boundHex(rawStats.field_5)}`)
+    if (c === 1) {
+      notUtf8(`chunk ${g} ${c} min`, rawStats.field_6)
+      notUtf8(`chunk ${g} ${c} max`, rawStats.field_5)
+    }
     byteSize += BigInt(meta.total_uncompressed_size)
     compressedSize += BigInt(meta.total_compressed_size)
     if (c === 0 && BigInt(rawGroup.field_5) !== BigInt(meta.data_page_offset)) fail(`group ${g} file_offset`)
@@ -70,9 +86,13 @@ metadata.row_groups.forEach((group, g) => {
         if (Number(loc.first_row_index) !== values) fail(`first row ${g} ${c} ${i}`)
       }
       const stats = v2.field_8
-        ? `stats=${Object.keys(v2.field_8).map(k => k.slice(6)).join(',')}:${hex(v2.field_8.field_6)}:${hex(v2.field_8.field_5)}`
+        ? `stats=${Object.keys(v2.field_8).map(k => k.slice(6)).join(',')}:${boundHex(v2.field_8.field_6)}:${boundHex(v2.field_8.field_5)}`
         : 'stats=none'
       say(`page ${g} ${c} ${i} offset=${pos} values=${v2.field_1} encoding=${v2.field_4} crc=${crcOk ? 'ok' : 'bad'} ${stats}`)
+      if (c === 1 && v2.field_8) {
+        notUtf8(`page ${g} ${c} ${i} min`, v2.field_8.field_6)
+        notUtf8(`page ${g} ${c} ${i} max`, v2.field_8.field_5)
+      }
       uncompressed += reader.offset + header.field_2
       values += v2.field_1
       pos = bodyStart + header.field_3
@@ -104,9 +124,11 @@ if (readRows) {
     head.writeUInt32LE(row.query.length, 4)
     crc = crc32(head, crc)
     crc = crc32(row.query, crc)
+    notUtf8(`query of id ${row.id}`, row.query)
   }
   say(`rows count=${rows.length} digest=${(crc >>> 0).toString(16).padStart(8, '0')}`)
 }
 
 console.log(out.join('\n'))
-process.exit(errors ? 1 : 0)
+// Not process.exit(): that may cut off output still on its way into a pipe.
+process.exitCode = errors ? 1 : 0
