@@ -56,9 +56,6 @@ class Database {
   // Disconnects and closes; a second call does nothing.
   Status Close();
 
-  // Test hook: the raw connection, for tests that call DuckDB's C API themselves.
-  duckdb_connection connection() const { return connection_; }
-
  private:
   static Result<Database> OpenPath(const char* path, const Options& options);
 

@@ -33,43 +33,27 @@ using quillon::testing::TempDir;
 
 using Table = std::vector<std::vector<std::string>>;
 
-// Runs a query through DuckDB's C API; BLOB cells come back as raw bytes, others as text.
+// Runs a query; BLOB cells come back as raw bytes, others as text, NULL as "NULL".
 Table Query(db::Database& db, const std::string& sql) {
-  duckdb_result res;
   Table table;
-  if (duckdb_query(db.connection(), sql.c_str(), &res) == DuckDBError) {
-    ADD_FAILURE() << sql << ": " << duckdb_result_error(&res);
-    duckdb_destroy_result(&res);
+  Result<db::QueryResult> result = db.Query(sql);
+  if (!result.ok()) {
+    ADD_FAILURE() << sql << ": " << result.error().message();
     return table;
   }
-  const idx_t cols = duckdb_column_count(&res);
-  for (idx_t r = 0; r < duckdb_row_count(&res); ++r) {
+  for (uint64_t r = 0; r < result->row_count(); ++r) {
     std::vector<std::string> row;
-    for (idx_t c = 0; c < cols; ++c) {
-      if (duckdb_value_is_null(&res, c, r)) {
-        row.push_back("NULL");
-      } else if (duckdb_column_type(&res, c) == DUCKDB_TYPE_BLOB) {
-        duckdb_blob b = duckdb_value_blob(&res, c, r);
-        row.emplace_back(static_cast<const char*>(b.data), b.size);
-        duckdb_free(b.data);
-      } else {
-        char* v = duckdb_value_varchar(&res, c, r);
-        row.emplace_back(v);
-        duckdb_free(v);
-      }
+    for (uint64_t c = 0; c < result->column_count(); ++c) {
+      row.push_back(result->IsNull(r, c) ? "NULL" : result->Text(r, c));
     }
     table.push_back(std::move(row));
   }
-  duckdb_destroy_result(&res);
   return table;
 }
 
 std::string QueryError(db::Database& db, const std::string& sql) {
-  duckdb_result res;
-  std::string error;
-  if (duckdb_query(db.connection(), sql.c_str(), &res) == DuckDBError) error = duckdb_result_error(&res);
-  duckdb_destroy_result(&res);
-  return error;
+  Result<db::QueryResult> result = db.Query(sql);
+  return result.ok() ? "" : result.error().message();
 }
 
 struct Output {
