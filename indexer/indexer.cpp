@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/path.h"
+#include "base/utf8.h"
 #include "indexer/console.h"
 #include "indexer/memory.h"
 
@@ -26,10 +27,17 @@ std::string StatementFilePath(const std::string& basePath, const std::string& bi
   return JoinPath(basePath, "queries_" + binlogName + ".parquet");
 }
 
-Status DeleteBinlogRows(db::Database& db, const std::string& binlogName) {
+// The column `binlog` holds the binlog's name as valid UTF-8, as every other text of the index.
+std::string BinlogColumnValue(std::string_view binlogName) {
+  std::string value;
+  AppendSanitizedUtf8(value, binlogName);
+  return value;
+}
+
+Status DeleteBinlogRows(db::Database& db, std::string_view binlogColumn) {
   auto st = db.Prepare(kDeleteBinlogSQL);
   if (!st.ok()) return std::move(st).error();
-  if (auto b = st->BindVarchar(1, binlogName); !b.ok()) return b;
+  if (auto b = st->BindVarchar(1, binlogColumn); !b.ok()) return b;
   return st->Execute();
 }
 
@@ -55,6 +63,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
 
   std::unique_ptr<BinlogIndexer> ix(new BinlogIndexer());
   ix->binlogName = BaseName(binlogPath);
+  ix->binlogColumn = BinlogColumnValue(ix->binlogName);
   ix->binlogPath = binlogPath;
   ix->compressionMode = compressionMode;
   ix->mode = ValuesForMode(compressionMode);
@@ -68,7 +77,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
 
   if (auto s = ix->db.Execute(kCreateTableSQL); !s.ok())
     return Wrap("failed to create table", std::move(s).error());
-  if (auto s = DeleteBinlogRows(ix->db, ix->binlogName); !s.ok())
+  if (auto s = DeleteBinlogRows(ix->db, ix->binlogColumn); !s.ok())
     return Wrap("failed to delete binlog data", std::move(s).error());
 
   const std::string parquetPath = StatementFilePath(basePath, ix->binlogName);
@@ -128,7 +137,8 @@ Status BinlogIndexer::onBinlogEvent(const binlog::Event& event) {
         // with the tables mapped since it, and the new one starts with an empty list.
         if (annotateRowsPending) commitAnnotateRowsEvent();
         annotateRowsPending = true;
-        annotateRowsEvent.assign(event.query);
+        annotateRowsEvent.clear();
+        AppendSanitizedUtf8(annotateRowsEvent, event.query);
         annotateRowsEventTimestamp = event.header.timestamp;
         annotateRowsEventSize = event.header.event_size;
       }
@@ -160,10 +170,12 @@ bool BinlogIndexer::appendRecord(Query&& record) {
 
 void BinlogIndexer::recordQueryEvent(const binlog::Event& event) {
   Query record;
-  record.SQL.assign(event.query);
+  // The record's copy is the only one; a text that is not UTF-8 is stored sanitized, while
+  // the classification reads the event's own bytes.
+  AppendSanitizedUtf8(record.SQL, event.query);
   std::string_view defaultDatabase = internString(event.schema);
-  StatementType keywordType = detectQueryType(record.SQL);
-  record.Metadata = ExtractSQLMetadata(keywordType, record.SQL, defaultDatabase);
+  StatementType keywordType = detectQueryType(event.query);
+  record.Metadata = ExtractSQLMetadata(keywordType, event.query, defaultDatabase);
   record.Timestamp = event.header.timestamp;
   record.EventSize = event.header.event_size;
   if (appendRecord(std::move(record))) flushIfNeeded();
@@ -218,7 +230,7 @@ Status BinlogIndexer::insertIndexRows() {
   if (!app.ok()) return Wrap("failed to insert queries", std::move(app).error());
   for (const Query& q : queries) {
     for (const SQLTable& t : q.Metadata.Tables) {
-      Status st = app->AppendVarchar(binlogName);
+      Status st = app->AppendVarchar(binlogColumn);
       if (st.ok()) st = app->AppendVarchar(t.Database);
       if (st.ok()) st = app->AppendVarchar(t.Table);
       if (st.ok()) st = app->AppendInt32(static_cast<int32_t>(q.Timestamp));
@@ -329,7 +341,7 @@ Status RemoveBinlogIndex(const std::string& basePath, const std::string& binlogP
   const std::string binlogName = BaseName(binlogPath);
   auto db = db::Database::Open(JoinPath(basePath, databaseFilename));
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
-  if (auto st = DeleteBinlogRows(*db, binlogName); !st.ok())
+  if (auto st = DeleteBinlogRows(*db, BinlogColumnValue(binlogName)); !st.ok())
     return Wrap("failed to delete binlog data", std::move(st).error());
   (void)std::remove(StatementFilePath(basePath, binlogName).c_str());
   (void)db->Close();

@@ -120,6 +120,7 @@ class BinlogIndexer {
 
   int64_t BatchSize = 1000;
   std::string binlogName;
+  std::string binlogColumn;  // the value of the column `binlog`: `binlogName` as valid UTF-8
   std::string binlogPath;
   std::string compressionMode;
   ModeValues mode{};  // looked up once from `compressionMode`

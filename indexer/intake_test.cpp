@@ -153,7 +153,7 @@ class StartTest : public ::testing::Test {
     auto ix = NewBinlogIndexer(dir_.path(), path, "index.db", mode);
     EXPECT_TRUE(ix.ok());
     Status st = (*ix)->Start();
-    if (!st.ok()) (*ix)->Close();
+    if (!st.ok()) (void)(*ix)->Close();
     return st.ok() ? "" : st.error().message();
   }
   TempDir dir_;
