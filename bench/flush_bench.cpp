@@ -25,7 +25,8 @@ std::string Statement(int i) {
 // Seconds spent in flush() for `batches` batches of `batchSize` records.
 double TimeFlushes(const std::string& mode, int batchSize, int batches, size_t* rows) {
   quillon::testing::TempDir dir;
-  auto ix = quillon::NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", mode);
+  quillon::testing::WriteStringToFile(dir.Join("binlog.000001"), "\xfe" "bin");
+  auto ix = quillon::NewBinlogIndexer(dir.path(), dir.Join("binlog.000001"), "index.db", mode);
   if (!ix.ok()) {
     std::fprintf(stderr, "%s\n", ix.error().message().c_str());
     return -1;

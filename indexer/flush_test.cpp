@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/testing/temp_dir.h"
+#include "binlog/testing/binlog_builder.h"
 #include "indexer/indexer.h"
 #include "indexer/testing/index_reader.h"
 
@@ -23,7 +24,10 @@ using testing::TempDir;
 class FlushTest : public ::testing::Test {
  protected:
   std::unique_ptr<BinlogIndexer> Make(const std::string& mode, const std::string& binlog = "binlog.000001") {
-    auto ix = NewBinlogIndexer(dir_.path(), binlog, "index.db", mode);
+    const std::string binlogPath = dir_.Join("logs/" + binlog);
+    std::filesystem::create_directories(dir_.Join("logs"));
+    binlog::testing::BinlogBuilder().WriteTo(binlogPath);  // the magic alone
+    auto ix = NewBinlogIndexer(dir_.path(), binlogPath, "index.db", mode);
     EXPECT_TRUE(ix.ok()) << ix.error().message();
     return ix.ok() ? std::move(*ix) : nullptr;
   }
@@ -224,7 +228,8 @@ TEST(FlushRetryTest, RecordsTheWriterTookAreNotHandedAgain) {
   testing::TempDir dir;
   const std::string base = dir.Join("base"), moved = dir.Join("moved");
   std::filesystem::create_directory(base);
-  auto made = NewBinlogIndexer(base, "binlog.000001", "index.db", "high-compression");
+  binlog::testing::BinlogBuilder().WriteTo(dir.Join("binlog.000001"));
+  auto made = NewBinlogIndexer(base, dir.Join("binlog.000001"), "index.db", "high-compression");
   ASSERT_TRUE(made.ok()) << made.error().message();
   BinlogIndexer& ix = **made;
   auto feed = [&](int n) {

@@ -60,6 +60,10 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   struct stat st;
   if (::stat(basePath.c_str(), &st) != 0 && errno == ENOENT)
     return Wrap("base path does not exist", SystemError("stat " + basePath, ENOENT));
+  // A binlog path that cannot be read as a binlog is found before the old index of its
+  // name is deleted, so a mistyped path keeps that index.
+  if (auto s = binlog::CheckStart(binlogPath); !s.ok())
+    return Wrap("failed to parse binlog", std::move(s).error());
 
   std::unique_ptr<BinlogIndexer> ix(new BinlogIndexer());
   ix->binlogName = BaseName(binlogPath);

@@ -55,8 +55,8 @@ struct ModeValues {
 // "low-memory" and "high-compression" select their values; any other text is balanced.
 ModeValues ValuesForMode(const std::string& mode);
 
-// Builds the indexer for one `add` run: checks the base directory, opens the index
-// database with the mode's settings, makes sure the table `query` exists, deletes this
+// Builds the indexer for one `add` run: checks the base directory and that the binlog file
+// opens and starts with the binlog magic, opens the index database with the mode's settings, makes sure the table `query` exists, deletes this
 // binlog's old rows and replaces its statement file.
 Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
                                                         const std::string& binlogPath,

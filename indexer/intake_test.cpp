@@ -35,7 +35,8 @@ struct Want {
 class IntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ix = NewBinlogIndexer(dir_.path(), "binlog.000001", "index.db", "balanced");
+    binlog::testing::BinlogBuilder().WriteTo(dir_.Join("binlog.000001"));
+    auto ix = NewBinlogIndexer(dir_.path(), dir_.Join("binlog.000001"), "index.db", "balanced");
     ASSERT_TRUE(ix.ok()) << ix.error().message();
     ix_ = std::move(*ix);
   }
