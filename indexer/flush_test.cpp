@@ -7,6 +7,7 @@
 
 #include "base/testing/temp_dir.h"
 #include "binlog/testing/binlog_builder.h"
+#include "db/duckdb.h"
 #include "indexer/indexer.h"
 #include "indexer/testing/index_reader.h"
 
@@ -105,6 +106,40 @@ TEST_F(FlushTest, IndexRowsHoldEveryEntryByteForByte) {
   EXPECT_EQ(testing::QueryInt(DbPath(), "SELECT count(*) FROM query WHERE db_name IS NULL OR table_name IS NULL"), 0);
   std::vector<testing::StatementRow> statements = {{1, "COMMIT"}, {2, "update t1, t1 set a = 1"}, {3, ""}};
   EXPECT_EQ(ReadStatements(ParquetPath("it's\\bin.000001")), statements);
+}
+
+TEST_F(FlushTest, ExistingTableIsFilledByColumnName) {
+  const struct {
+    const char* name;
+    const char* createTable;
+  } cases[] = {
+      {"other order",
+       "CREATE TABLE query (event_size INTEGER, row_id INTEGER, type VARCHAR, timestamp INTEGER,"
+       " table_name VARCHAR, db_name VARCHAR, binlog VARCHAR)"},
+      {"one more column with a default",
+       "CREATE TABLE query (note VARCHAR DEFAULT 'none', binlog VARCHAR, db_name VARCHAR, table_name VARCHAR,"
+       " timestamp INTEGER, type VARCHAR, row_id INTEGER, event_size INTEGER)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DbPath());
+    {
+      auto db = db::Database::Open(DbPath());
+      ASSERT_TRUE(db.ok());
+      ASSERT_TRUE(db->Execute(c.createTable).ok());
+    }
+    auto ix = Make("balanced");
+    Annotated(*ix, "update t1 set a = 1", {{"db1", "t1"}}, 7, 60);
+    Annotated(*ix, "delete from t2", {{"db2", "t2"}}, 8, 61);
+    ASSERT_TRUE(ix->flush().ok());
+    ASSERT_TRUE(ix->Close().ok());
+    const std::vector<testing::IndexRow> want = {
+        {"binlog.000001", "db1", "t1", 7, "UPDATE", 1, 100},
+        {"binlog.000001", "db2", "t2", 8, "DELETE", 2, 101},
+    };
+    EXPECT_EQ(ReadIndex(DbPath()), want);
+  }
+  EXPECT_EQ(testing::QueryInt(DbPath(), "SELECT count(*) FROM query WHERE note = 'none'"), 2);
 }
 
 TEST_F(FlushTest, FailedInsertChangesNothingAndRetryWritesEverythingOnce) {

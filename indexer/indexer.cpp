@@ -16,10 +16,26 @@
 namespace quillon {
 namespace {
 
-constexpr char kCreateTableSQL[] =
-    "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n\tdb_name VARCHAR,\n"
-    "\ttable_name VARCHAR,\n\ttimestamp INTEGER,\n\ttype VARCHAR,\n\trow_id INTEGER,\n"
-    "\tevent_size INTEGER\n)\n";
+// The columns of the index table, in their order: the CREATE TABLE, the appender's column
+// list and the values of every index row (insertIndexRows) follow it.
+struct IndexColumn {
+  const char* name;
+  const char* type;
+};
+constexpr IndexColumn kIndexColumns[] = {
+    {"binlog", "VARCHAR"}, {"db_name", "VARCHAR"}, {"table_name", "VARCHAR"}, {"timestamp", "INTEGER"},
+    {"type", "VARCHAR"},   {"row_id", "INTEGER"},  {"event_size", "INTEGER"},
+};
+
+// "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n ... \tevent_size INTEGER\n)\n"
+std::string CreateTableSQL() {
+  std::string sql = "\nCREATE TABLE IF NOT EXISTS query (\n";
+  for (const IndexColumn& column : kIndexColumns) {
+    if (&column != kIndexColumns) sql += ",\n";
+    sql += std::string("\t") + column.name + " " + column.type;
+  }
+  return sql + "\n)\n";
+}
 constexpr char kDeleteBinlogSQL[] = "DELETE FROM query WHERE binlog = ?";
 constexpr uint32_t kMaxInteger = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
@@ -79,7 +95,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
 
-  if (auto s = ix->db.Execute(kCreateTableSQL); !s.ok())
+  if (auto s = ix->db.Execute(CreateTableSQL()); !s.ok())
     return Wrap("failed to create table", std::move(s).error());
   if (auto s = DeleteBinlogRows(ix->db, ix->binlogColumn); !s.ok())
     return Wrap("failed to delete binlog data", std::move(s).error());
@@ -232,6 +248,14 @@ Status BinlogIndexer::insertIndexRows() {
   }
   auto app = db.NewAppender("query");
   if (!app.ok()) return Wrap("failed to insert queries", std::move(app).error());
+  // By name, so that an existing table with its columns in another order, or with more
+  // columns, is filled as an INSERT naming the seven columns would fill it.
+  for (const IndexColumn& column : kIndexColumns) {
+    if (auto st = app->AddColumn(column.name); !st.ok()) {
+      app->Destroy();
+      return Wrap("failed to insert queries", std::move(st).error());
+    }
+  }
   for (const Query& q : queries) {
     for (const SQLTable& t : q.Metadata.Tables) {
       Status st = app->AppendVarchar(binlogColumn);
