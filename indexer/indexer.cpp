@@ -50,6 +50,27 @@ std::string BinlogColumnValue(std::string_view binlogName) {
   return value;
 }
 
+// The index database's path. DuckDB puts ".wal" before the first '?' of a path to name the
+// write-ahead log, which would then lie outside the base directory; such a path is refused
+// before anything is opened or created.
+Result<std::string> IndexDatabasePath(const std::string& basePath, const std::string& databaseFilename) {
+  std::string path = JoinPath(basePath, databaseFilename);
+  if (path.find('?') != std::string::npos)
+    return Error("the database path " + path + " holds a '?', which DuckDB would misread");
+  return path;
+}
+
+// Whether the statement file's path still names the file written through `file`: a file
+// replaced or unlinked during the run would have taken the statement texts with it.
+Status CheckStillInPlace(const File& file) {
+  struct stat written, named;
+  if (::fstat(file.fd(), &written) != 0) return SystemError("fstat " + file.path(), errno);
+  if (written.st_nlink == 0 || ::stat(file.path().c_str(), &named) != 0 || named.st_dev != written.st_dev ||
+      named.st_ino != written.st_ino)
+    return Error("the statement file " + file.path() + " was replaced or removed during the run");
+  return {};
+}
+
 Status DeleteBinlogRows(db::Database& db, std::string_view binlogColumn) {
   auto st = db.Prepare(kDeleteBinlogSQL);
   if (!st.ok()) return std::move(st).error();
@@ -89,8 +110,9 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   ix->mode = ValuesForMode(compressionMode);
   ix->BatchSize = ix->mode.batchSize;
 
-  auto db = db::Database::Open(JoinPath(basePath, databaseFilename),
-                               {{"memory_limit", ix->mode.memoryLimit}, {"threads", "1"}});
+  auto dbPath = IndexDatabasePath(basePath, databaseFilename);
+  if (!dbPath.ok()) return Wrap("failed to open database", std::move(dbPath).error());
+  auto db = db::Database::Open(*dbPath, {{"memory_limit", ix->mode.memoryLimit}, {"threads", "1"}});
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
@@ -343,6 +365,9 @@ Status BinlogIndexer::Close() {
     Warn("failed to stop parquet writer", st.error());
     firstFailure = Wrap("failed to stop parquet writer", st.error());
   }
+  if (!firstFailure) {
+    if (auto st = CheckStillInPlace(fw); !st.ok()) firstFailure = std::move(st).error();
+  }
   if (auto st = fw.Close(); !st.ok()) {
     Warn("failed to close parquet file", st.error());
     if (!firstFailure) firstFailure = Wrap("failed to close parquet file", st.error());
@@ -367,7 +392,9 @@ Status BinlogIndexer::Close() {
 Status RemoveBinlogIndex(const std::string& basePath, const std::string& binlogPath,
                          const std::string& databaseFilename) {
   const std::string binlogName = BaseName(binlogPath);
-  auto db = db::Database::Open(JoinPath(basePath, databaseFilename));
+  auto dbPath = IndexDatabasePath(basePath, databaseFilename);
+  if (!dbPath.ok()) return Wrap("failed to open database", std::move(dbPath).error());
+  auto db = db::Database::Open(*dbPath);
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
   if (auto st = DeleteBinlogRows(*db, BinlogColumnValue(binlogName)); !st.ok())
     return Wrap("failed to delete binlog data", std::move(st).error());

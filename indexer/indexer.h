@@ -78,7 +78,8 @@ class BinlogIndexer {
   // Flushes what the batch holds, completes and closes the statement file and closes the
   // database; warnings go to standard output. Runs once; later calls do nothing and
   // succeed. Returns the first failure of the steps that complete the outputs (writer,
-  // statement file, database), so a caller can tell an incomplete statement file.
+  // statement file, database), so a caller can tell an incomplete statement file; a
+  // statement file whose path no longer names the file written is such a failure too.
   Status Close();
 
   // Statement classification from the parsed statement.

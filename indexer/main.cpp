@@ -1,6 +1,7 @@
 // The command-line entry: `add` indexes one binlog, `remove` deletes one binlog's index.
 #include <fcntl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -138,6 +139,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that goes away must not end the run: writes to it then fail,
+  // and failed writes to either stream are ignored.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   return Run(args);
 }

@@ -187,6 +187,74 @@ TEST_F(MainTest, AddOfAnUnreadableBinlogKeepsTheEarlierIndex) {
   }
 }
 
+TEST_F(MainTest, ClosedStandardOutputDoesNotEndTheRun) {
+  std::filesystem::create_directory(dir_.Join("logs"));
+  const std::string binlog = WriteSampleBinlog(dir_.Join("logs/binlog.000001"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // no reader from the start: every line the tool prints fails to go out
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    int err = open(dir_.Join("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    std::string bin = QUILLON_BINARY_DIR "/indexer/quillon";
+    std::vector<std::string> args = {bin, "add", Base(), binlog, "index.db"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(126);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::ReadIndex(Base() + "/index.db").size(), 3u);
+  EXPECT_EQ(testing::ReadStatements(Base() + "/queries_binlog.000001.parquet").size(), 3u);
+}
+
+// Every path below `dir`, each with its content when it is a file.
+std::vector<std::string> Tree(const std::string& dir) {
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    entries.push_back(e.path().string());
+    if (e.is_regular_file()) entries.back() += "=" + ReadFileToString(e.path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST_F(MainTest, QuestionMarkInTheDatabasePathIsRefusedBeforeAnythingIsTouched) {
+  std::filesystem::create_directory(dir_.Join("logs"));
+  const std::string binlog = WriteSampleBinlog(dir_.Join("logs/binlog.000001"));
+  const std::string odd = dir_.Join("a?b");
+  std::filesystem::create_directory(odd);
+  // Where DuckDB would put the write-ahead log of a?b/index.db: ".wal" before the '?'.
+  std::filesystem::create_directory(dir_.Join("a.wal?b"));
+  testing::WriteStringToFile(dir_.Join("a.wal?b/index.db"), "someone else's file");
+  const auto before = Tree(dir_.path());
+  const std::string start = "Starting indexer with compression mode: balanced\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"add", odd, binlog, "index.db"}, start + "failed to open database: the database path " + odd +
+                                             "/index.db holds a '?', which DuckDB would misread\n"},
+      {{"add", Base(), binlog, "in?dex.db"}, start + "failed to open database: the database path " + Base() +
+                                                 "/in?dex.db holds a '?', which DuckDB would misread\n"},
+      {{"remove", odd, binlog, "index.db"},
+       "failed to open database: the database path " + odd + "/index.db holds a '?', which DuckDB would misread\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunTool(c.args, dir_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Tree(dir_.path()), before);
+  }
+}
+
 TEST_F(MainTest, RemoveIgnoresFifthArgumentAndPrintsNothing) {
   std::string binlog = WriteSampleBinlog(dir_.Join("binlog.000001"));
   ASSERT_EQ(RunTool({"add", Base(), binlog, "index.db"}, dir_.path()).status, 0);
