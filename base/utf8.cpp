@@ -52,6 +52,16 @@ size_t DecodeMultibyte(const unsigned char* p, size_t n, size_t* subpart) {
   return length;
 }
 
+// Gives `out` room for `size` bytes and no more; std::string::reserve may round a growth up
+// to twice the old capacity.
+void ReserveExactly(std::string& out, size_t size) {
+  if (out.capacity() >= size) return;
+  std::string grown;
+  grown.reserve(size);
+  grown.append(out);
+  out.swap(grown);
+}
+
 }  // namespace
 
 size_t ValidUtf8Prefix(std::string_view text) {
@@ -72,8 +82,24 @@ size_t ValidUtf8Prefix(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) { return ValidUtf8Prefix(text) == text.size(); }
 
+size_t SanitizedUtf8Size(std::string_view text) {
+  size_t size = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t prefix = ValidUtf8Prefix(text.substr(pos));
+    size += prefix;
+    pos += prefix;
+    if (pos == text.size()) break;
+    size_t subpart;
+    DecodeMultibyte(reinterpret_cast<const unsigned char*>(text.data() + pos), text.size() - pos, &subpart);
+    size += 3;
+    pos += subpart;
+  }
+  return size;
+}
+
 bool AppendSanitizedUtf8(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size());
+  ReserveExactly(out, out.size() + text.size());
   bool valid = true;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -90,6 +116,9 @@ bool AppendSanitizedUtf8(std::string& out, std::string_view text) {
       out.append(text.data() + pos, length);
       pos += length;
     } else {
+      // The first bad sequence: room for exactly what the rest becomes, so that a long text
+      // with a few bad bytes is not moved into storage of twice its size.
+      if (valid) ReserveExactly(out, out.size() + SanitizedUtf8Size(text.substr(pos)));
       valid = false;
       out.append(kReplacement, 3);
       pos += subpart;

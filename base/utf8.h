@@ -15,10 +15,15 @@ bool IsValidUtf8(std::string_view text);
 // boundary; equals text.size() exactly when the whole text is valid.
 size_t ValidUtf8Prefix(std::string_view text);
 
+// The size of `text` once each maximal subpart of an ill-formed sequence is replaced by the
+// three bytes of U+FFFD.
+size_t SanitizedUtf8Size(std::string_view text);
+
 // Appends `text` to `out`, validating while it copies: a valid text is appended byte for
 // byte, and each maximal subpart of an ill-formed sequence becomes U+FFFD (the replacement
-// rule of the Unicode standard and of WHATWG's decoder). Room is reserved for text.size()
-// bytes only, the exact need of a valid text. Returns whether `text` was valid.
+// rule of the Unicode standard and of WHATWG's decoder). Room is reserved for the exact
+// result: text.size() bytes for a valid text, and for an invalid one the sanitized size,
+// counted from its first bad sequence on. Returns whether `text` was valid.
 bool AppendSanitizedUtf8(std::string& out, std::string_view text);
 
 }  // namespace quillon

@@ -45,7 +45,18 @@ TEST(Utf8Test, MaximalSubpartsBecomeOneReplacementEach) {
     EXPECT_EQ(valid, c.in == c.out);
     EXPECT_EQ(IsValidUtf8(c.in), c.in == c.out);
     EXPECT_TRUE(IsValidUtf8(out));
+    EXPECT_EQ(SanitizedUtf8Size(c.in), c.out.size());
   }
+}
+
+TEST(Utf8Test, ReservesTheExactResult) {
+  // One bad byte in a long text must not double the text's storage.
+  std::string text(1 << 20, 'a');
+  text[100] = '\xE9';
+  std::string out;
+  AppendSanitizedUtf8(out, text);
+  EXPECT_EQ(out.size(), text.size() + 2);
+  EXPECT_EQ(out.capacity(), out.size());
 }
 
 TEST(Utf8Test, SequencesAcrossTheCopyBlocks) {

@@ -169,7 +169,7 @@ TEST_F(FlushTest, FailedInsertChangesNothingAndRetryWritesEverythingOnce) {
   EXPECT_EQ(ReadStatements(ParquetPath()), statements);
 }
 
-TEST_F(FlushTest, FailingFlushesWarnPerRecordAndBatchStorageIsTrimmed) {
+TEST_F(FlushTest, FailingFlushesAreRetriedOncePerBatchAndBatchStorageIsTrimmed) {
   auto ix = Make("low-memory");
   ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query RENAME TO query_away").ok());
   ::testing::internal::CaptureStdout();
@@ -177,13 +177,44 @@ TEST_F(FlushTest, FailingFlushesWarnPerRecordAndBatchStorageIsTrimmed) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(ix->batch().size(), 201u);
   EXPECT_EQ(out.rfind("[WARN] failed to flush: failed to insert queries: ", 0), 0u) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 102);  // the 100th record on
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);  // at the 100th and the 200th record
   ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query_away RENAME TO query").ok());
   ASSERT_TRUE(ix->flush().ok());
   EXPECT_EQ(ix->batchCapacity(), 100u);
   ASSERT_TRUE(ix->Close().ok());
   EXPECT_EQ(ReadIndex(DbPath()).size(), 201u);
   EXPECT_EQ(ReadStatements(ParquetPath()).size(), 201u);
+}
+
+TEST_F(FlushTest, BatchHeldPastTheBoundEndsTheRun) {
+  // Retries come one batch apart, by count or by text: the third failure ends the run.
+  const struct {
+    const char* name;
+    int records;
+    size_t textSize;
+  } cases[] = {{"by count", 300, 30}, {"by text", 3, 2097152 - 32 + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DbPath());
+    auto ix = Make("low-memory");
+    ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query RENAME TO query_away").ok());
+    const std::string text = "insert into t values ('" + std::string(c.textSize - 25, 'x') + "')";
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i < c.records; ++i) Annotated(*ix, text, {{"db", "t"}});
+    ASSERT_TRUE(ix->onBinlogEvent(AnnotateEvent(text)).ok());
+    ASSERT_TRUE(ix->onBinlogEvent(TableMapEvent("db", "t")).ok());
+    Status ended = ix->onBinlogEvent(OtherEvent());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.error().action(), "failed to insert queries");
+    EXPECT_EQ(ix->batch().size(), static_cast<size_t>(c.records));
+    ::testing::internal::CaptureStdout();
+    (void)ix->Close();
+    ::testing::internal::GetCapturedStdout();
+    // Complete, with what the writer took: nothing, as every attempt failed before the write.
+    EXPECT_TRUE(ReadStatements(ParquetPath()).empty());
+  }
 }
 
 TEST_F(FlushTest, OutOfRangeValueEndsTheRun) {

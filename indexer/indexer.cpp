@@ -179,7 +179,6 @@ Status BinlogIndexer::onBinlogEvent(const binlog::Event& event) {
         // with the tables mapped since it, and the new one starts with an empty list.
         if (annotateRowsPending) commitAnnotateRowsEvent();
         annotateRowsPending = true;
-        annotateRowsEvent.clear();
         AppendSanitizedUtf8(annotateRowsEvent, event.query);
         annotateRowsEventTimestamp = event.header.timestamp;
         annotateRowsEventSize = event.header.event_size;
@@ -236,7 +235,7 @@ void BinlogIndexer::commitAnnotateRowsEvent() {
     recorded = appendRecord(std::move(record));
   }
   annotateRowsPending = false;
-  annotateRowsEvent.clear();
+  annotateRowsEvent = std::string();  // a dropped text's storage goes with it
   annotateRowsEventTimestamp = 0;
   annotateRowsEventSize = 0;
   tableMapEvents.clear();
@@ -247,11 +246,24 @@ void BinlogIndexer::commitAnnotateRowsEvent() {
 // Batch flush
 
 void BinlogIndexer::flushIfNeeded() {
-  const bool countReached = static_cast<int64_t>(queries.size()) >= BatchSize;
-  if (!countReached && estimatedMemory <= mode.flushMemoryLimit) return;
+  const int64_t records = static_cast<int64_t>(queries.size());
+  // After a failed flush the batch is tried again only once it has grown by a further batch
+  // size of records or a further flush limit of text, so a failure that lasts costs one
+  // attempt per batch rather than one per statement.
+  const int64_t recordsDue = failedFlushAt ? failedFlushAt->records + BatchSize : BatchSize;
+  const int64_t memoryDue = failedFlushAt ? failedFlushAt->memory + mode.flushMemoryLimit : mode.flushMemoryLimit;
+  if (records < recordsDue && estimatedMemory <= memoryDue) return;
   Status st = flush();
-  // A failure no retry can cure ends the run through Start instead of a warning per record.
-  if (!st.ok() && !fatalFlushError) Warn("failed to flush", st.error());
+  if (st.ok()) return;
+  failedFlushAt = BatchMark{records, estimatedMemory};
+  // A batch held past the bound would break the mode's memory promise: the run ends with the
+  // last cause, through Start, rather than holding more.
+  if (records >= kHeldBatchBound * BatchSize || estimatedMemory > kHeldBatchBound * mode.flushMemoryLimit) {
+    if (!fatalFlushError) fatalFlushError = st.error();
+    return;
+  }
+  // A failure no retry can cure ends the run at once, through Start, without a warning.
+  if (!fatalFlushError) Warn("failed to flush", st.error());
 }
 
 Status BinlogIndexer::insertIndexRows() {
@@ -326,6 +338,10 @@ Status BinlogIndexer::flush() {
   size_t accepted = 0;
   Status written = pw->Write(parquetBuffer, &accepted);
   recordsWithWriter += accepted;
+  // The entries point into the batch's texts; none is kept past the write, and storage that
+  // a grown batch needed is given back.
+  parquetBuffer.clear();
+  if (parquetBuffer.capacity() > 2 * static_cast<size_t>(BatchSize)) std::vector<parquet::ParquetRow>().swap(parquetBuffer);
   if (!written.ok()) {
     if (pw->broken()) fatalFlushError = written.error();
     return written;
@@ -340,6 +356,7 @@ void BinlogIndexer::resetAfterFlush() {
   estimatedMemory = 0;
   queries.clear();
   recordsWithWriter = 0;
+  failedFlushAt.reset();
   if (queries.capacity() > 2 * static_cast<size_t>(BatchSize)) {
     std::vector<Query> fresh;
     fresh.reserve(static_cast<size_t>(BatchSize));

@@ -150,8 +150,20 @@ class BinlogIndexer {
   // A cache replaced after a flush stays alive until the next successful flush, because
   // pending table-map entries may still point into it.
   std::optional<StringCache> retiredStringCache;
-  // A flush failure that no retry can cure; it ends the run through Start.
+  // A flush failure that ends the run through Start: one that no retry can cure, or the
+  // last of a batch held past kHeldBatchBound.
   std::optional<Error> fatalFlushError;
+  // The batch's size and memory estimate at its last failed flush; none since a success.
+  struct BatchMark {
+    int64_t records;
+    int64_t memory;
+  };
+  std::optional<BatchMark> failedFlushAt;
+  // A batch that keeps failing to flush is held up to this many times the mode's batch size
+  // or flush limit of text; the attempt that fails there ends the run. With retries spaced
+  // by one batch, that is three attempts and two warnings, and at most 6 MiB, 30 MiB and
+  // 300 MiB of held text (low-memory, balanced, high-compression), inside each mode's promise.
+  static constexpr int64_t kHeldBatchBound = 3;
   // Set once row id 2147483647 has been given out; a further record ends the run.
   bool rowIdsExhausted = false;
   std::optional<Error> intakeError;
