@@ -84,12 +84,6 @@ void Warn(std::string_view what, const Error& err) {
 
 }  // namespace
 
-ModeValues ValuesForMode(const std::string& mode) {
-  if (mode == "low-memory") return {"15MB", 100, 2097152, 1000, 100, true};
-  if (mode == "high-compression") return {"512MB", 10000, 104857600, 0, 0, false};
-  return {"50MB", 1000, 10485760, 10000, 1000, false};
-}
-
 Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
                                                         const std::string& binlogPath,
                                                         const std::string& databaseFilename,
@@ -107,12 +101,12 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   ix->binlogColumn = BinlogColumnValue(ix->binlogName);
   ix->binlogPath = binlogPath;
   ix->compressionMode = compressionMode;
-  ix->mode = ValuesForMode(compressionMode);
-  ix->BatchSize = ix->mode.batchSize;
+  ix->mode = &SettingsForMode(compressionMode);
+  ix->BatchSize = ix->mode->batchSize;
 
   auto dbPath = IndexDatabasePath(basePath, databaseFilename);
   if (!dbPath.ok()) return Wrap("failed to open database", std::move(dbPath).error());
-  auto db = db::Database::Open(*dbPath, {{"memory_limit", ix->mode.memoryLimit}, {"threads", "1"}});
+  auto db = db::Database::Open(*dbPath, {{"memory_limit", ix->mode->duckdbMemoryLimit}, {"threads", "1"}});
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
@@ -128,7 +122,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   if (!fw.ok()) return Wrap("failed to create parquet file", std::move(fw).error());
   ix->fw = std::move(*fw);
   ix->pw = std::make_unique<parquet::Writer>(&ix->fw,
-                                             parquet::OptionsForMode(compressionMode, basePath));
+                                             WriterOptionsFor(*ix->mode, basePath));
 
   ix->queries.reserve(static_cast<size_t>(ix->BatchSize));
   ix->tableMapEvents.reserve(4);
@@ -251,14 +245,14 @@ void BinlogIndexer::flushIfNeeded() {
   // size of records or a further flush limit of text, so a failure that lasts costs one
   // attempt per batch rather than one per statement.
   const int64_t recordsDue = failedFlushAt ? failedFlushAt->records + BatchSize : BatchSize;
-  const int64_t memoryDue = failedFlushAt ? failedFlushAt->memory + mode.flushMemoryLimit : mode.flushMemoryLimit;
+  const int64_t memoryDue = failedFlushAt ? failedFlushAt->memory + mode->flushMemoryLimit : mode->flushMemoryLimit;
   if (records < recordsDue && estimatedMemory <= memoryDue) return;
   Status st = flush();
   if (st.ok()) return;
   failedFlushAt = BatchMark{records, estimatedMemory};
   // A batch held past the bound would break the mode's memory promise: the run ends with the
   // last cause, through Start, rather than holding more.
-  if (records >= kHeldBatchBound * BatchSize || estimatedMemory > kHeldBatchBound * mode.flushMemoryLimit) {
+  if (records >= kHeldBatchBound * BatchSize || estimatedMemory > kHeldBatchBound * mode->flushMemoryLimit) {
     if (!fatalFlushError) fatalFlushError = st.error();
     return;
   }
@@ -364,11 +358,11 @@ void BinlogIndexer::resetAfterFlush() {
   }
   // No record or table-map entry refers to a cache retired before this flush any more.
   retiredStringCache.reset();
-  if (mode.cacheLimit > 0 && stringCache.size() > mode.cacheLimit) {
+  if (mode->cacheLimit > 0 && stringCache.size() > mode->cacheLimit) {
     retiredStringCache = std::move(stringCache);
-    stringCache = StringCache(mode.freshCacheSize);
+    stringCache = StringCache(mode->freshCacheSize);
   }
-  if (mode.releaseMemoryAfterFlush) ReleaseFreeMemory();
+  if (mode->releaseMemoryAfterFlush) ReleaseFreeMemory();
 }
 
 // ---------------------------------------------------------------------------------------

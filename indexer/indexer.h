@@ -13,6 +13,7 @@
 #include "base/result.h"
 #include "binlog/reader.h"
 #include "db/duckdb.h"
+#include "indexer/modes.h"
 #include "indexer/query_type.h"
 #include "indexer/string_cache.h"
 #include "parquet/writer.h"
@@ -41,19 +42,6 @@ struct Query {
 };
 
 class BinlogIndexer;
-
-// What a compression mode word selects for the index database, the batch and the cache.
-struct ModeValues {
-  const char* memoryLimit;       // DuckDB's memory_limit
-  int64_t batchSize;             // records that trigger a flush
-  int64_t flushMemoryLimit;      // memory estimate above which a flush runs
-  size_t cacheLimit;             // string cache entries above which a flush replaces it (0: never)
-  size_t freshCacheSize;         // the entries a replacing cache is sized for
-  bool releaseMemoryAfterFlush;  // return free memory to the system after each flush
-};
-
-// "low-memory" and "high-compression" select their values; any other text is balanced.
-ModeValues ValuesForMode(const std::string& mode);
 
 // Builds the indexer for one `add` run: checks the base directory and that the binlog file
 // opens and starts with the binlog magic, opens the index database with the mode's settings, makes sure the table `query` exists, deletes this
@@ -124,7 +112,7 @@ class BinlogIndexer {
   std::string binlogColumn;  // the value of the column `binlog`: `binlogName` as valid UTF-8
   std::string binlogPath;
   std::string compressionMode;
-  ModeValues mode{};  // looked up once from `compressionMode`
+  const ModeSettings* mode = nullptr;  // the settings `compressionMode` selects
   std::vector<Query> queries;
   int32_t currentRowId = 1;
   int64_t estimatedMemory = 0;

@@ -14,6 +14,7 @@
 #include "indexer/console.h"
 #include "indexer/indexer.h"
 #include "indexer/memory.h"
+#include "indexer/modes.h"
 
 namespace {
 
@@ -62,10 +63,6 @@ class CleanupStack {
   std::vector<std::function<void()>> steps_;
 };
 
-bool IsValidMode(const std::string& mode) {
-  return mode == "low-memory" || mode == "balanced" || mode == "high-compression";
-}
-
 bool ProfileRequested() {
   const char* value = std::getenv("PPROF_ENABLED");
   return value != nullptr && std::string(value) == "1";
@@ -100,7 +97,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "add") {
     const std::string mode = args.size() == 4 ? "balanced" : args[4];
-    if (!IsValidMode(mode)) {
+    if (quillon::FindMode(mode) == nullptr) {
       PrintLine("Invalid compression mode. Use 'low-memory', 'balanced', or 'high-compression'");
       return 1;
     }
