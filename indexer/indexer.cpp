@@ -26,16 +26,6 @@ constexpr IndexColumn kIndexColumns[] = {
     {"binlog", "VARCHAR"}, {"db_name", "VARCHAR"}, {"table_name", "VARCHAR"}, {"timestamp", "INTEGER"},
     {"type", "VARCHAR"},   {"row_id", "INTEGER"},  {"event_size", "INTEGER"},
 };
-
-// "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n ... \tevent_size INTEGER\n)\n"
-std::string CreateTableSQL() {
-  std::string sql = "\nCREATE TABLE IF NOT EXISTS query (\n";
-  for (const IndexColumn& column : kIndexColumns) {
-    if (&column != kIndexColumns) sql += ",\n";
-    sql += std::string("\t") + column.name + " " + column.type;
-  }
-  return sql + "\n)\n";
-}
 constexpr char kDeleteBinlogSQL[] = "DELETE FROM query WHERE binlog = ?";
 constexpr uint32_t kMaxInteger = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
@@ -84,6 +74,15 @@ void Warn(std::string_view what, const Error& err) {
 
 }  // namespace
 
+std::string CreateIndexTableSQL() {
+  std::string sql = "\nCREATE TABLE IF NOT EXISTS query (\n";
+  for (const IndexColumn& column : kIndexColumns) {
+    if (&column != kIndexColumns) sql += ",\n";
+    sql += std::string("\t") + column.name + " " + column.type;
+  }
+  return sql + "\n)\n";
+}
+
 Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
                                                         const std::string& binlogPath,
                                                         const std::string& databaseFilename,
@@ -111,7 +110,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
 
-  if (auto s = ix->db.Execute(CreateTableSQL()); !s.ok())
+  if (auto s = ix->db.Execute(CreateIndexTableSQL()); !s.ok())
     return Wrap("failed to create table", std::move(s).error());
   if (auto s = DeleteBinlogRows(ix->db, ix->binlogColumn); !s.ok())
     return Wrap("failed to delete binlog data", std::move(s).error());

@@ -43,6 +43,10 @@ struct Query {
 
 class BinlogIndexer;
 
+// The statement that creates the index table `query` when it is missing:
+// "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n ... \tevent_size INTEGER\n)\n".
+std::string CreateIndexTableSQL();
+
 // Builds the indexer for one `add` run: checks the base directory and that the binlog file
 // opens and starts with the binlog magic, opens the index database with the mode's settings, makes sure the table `query` exists, deletes this
 // binlog's old rows and replaces its statement file.
@@ -81,14 +85,13 @@ class BinlogIndexer {
   Status flush();
   std::string_view internString(std::string_view text) { return stringCache.Intern(text); }
 
-  // Read access for tests and tools.
+  // Test hooks: read access to the state, and the open index database for tests that make
+  // it fail on purpose. The tool itself never calls these.
   const std::vector<Query>& batch() const { return queries; }
   int64_t memoryEstimate() const { return estimatedMemory; }
   size_t stringCacheSize() const { return stringCache.size(); }
   size_t batchCapacity() const { return queries.capacity(); }
   int32_t nextRowId() const { return currentRowId; }
-  bool closed() const { return isClosed; }
-  // The open index database, for tests that make it fail on purpose.
   db::Database& indexDatabase() { return db; }
 
  private:
@@ -96,7 +99,7 @@ class BinlogIndexer {
                                                                  const std::string&,
                                                                  const std::string&,
                                                                  const std::string&);
-  friend struct IndexerTestPeer;
+  friend struct IndexerTestPeer;  // test hook: sets state that no event sequence reaches quickly
   BinlogIndexer() = default;
 
   void extractTable(const sql::TableExpr& tableExpr, SQLSourceMetadata& result,
@@ -111,16 +114,17 @@ class BinlogIndexer {
   std::string binlogName;
   std::string binlogColumn;  // the value of the column `binlog`: `binlogName` as valid UTF-8
   std::string binlogPath;
-  std::string compressionMode;
+  std::string compressionMode;  // the mode word as passed; `mode` holds what it selects
   const ModeSettings* mode = nullptr;  // the settings `compressionMode` selects
-  std::vector<Query> queries;
+  std::vector<Query> queries;  // the batch: records since the last successful flush, in order
   int32_t currentRowId = 1;
   int64_t estimatedMemory = 0;
-  db::Database db;
-  File fw;
-  std::unique_ptr<parquet::Writer> pw;
+  db::Database db;                      // the index database
+  File fw;                              // the statement file
+  std::unique_ptr<parquet::Writer> pw;  // the Parquet writer over `fw`
+  // The rows of one write to `pw`; they point into the batch's texts during that write.
   std::vector<parquet::ParquetRow> parquetBuffer;
-  binlog::Reader parser;
+  binlog::Reader parser;  // the binlog reader
   sql::Parser sqlParser;
   bool isClosed = false;
   StringCache stringCache;
@@ -129,6 +133,7 @@ class BinlogIndexer {
   bool annotateRowsPending = false;
   std::string annotateRowsEvent;
   uint32_t annotateRowsEventTimestamp = 0;
+  // (database, table) of each Table Map event since the last boundary event, names interned.
   std::vector<std::pair<std::string_view, std::string_view>> tableMapEvents;
   uint32_t annotateRowsEventSize = 0;
 
@@ -154,6 +159,7 @@ class BinlogIndexer {
   static constexpr int64_t kHeldBatchBound = 3;
   // Set once row id 2147483647 has been given out; a further record ends the run.
   bool rowIdsExhausted = false;
+  // Why the intake cannot go on (a record beyond the last row id); it ends the parse.
   std::optional<Error> intakeError;
 };
 
