@@ -7,6 +7,7 @@
 #include "base/testing/temp_dir.h"
 #include "db/duckdb.h"
 #include "indexer/indexer.h"
+#include "indexer/modes.h"
 #include "indexer/testing/index_reader.h"
 
 namespace {
@@ -25,7 +26,8 @@ std::string Statement(int i) {
 // Seconds spent in flush() for `batches` batches of `batchSize` records.
 double TimeFlushes(const std::string& mode, int batchSize, int batches, size_t* rows) {
   quillon::testing::TempDir dir;
-  auto ix = quillon::NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", mode);
+  quillon::testing::WriteStringToFile(dir.Join("binlog.000001"), "\xfe" "bin");
+  auto ix = quillon::NewBinlogIndexer(dir.path(), dir.Join("binlog.000001"), "index.db", mode);
   if (!ix.ok()) {
     std::fprintf(stderr, "%s\n", ix.error().message().c_str());
     return -1;
@@ -34,13 +36,14 @@ double TimeFlushes(const std::string& mode, int batchSize, int batches, size_t* 
   *rows = 0;
   int n = 0;
   for (int b = 0; b < batches; ++b) {
-    for (int k = 0; k < batchSize - 1; ++k, ++n) {
+    for (int k = 0; k < batchSize - 1; ++k) {
       std::string sql = Statement(n);
       (void)(*ix)->onBinlogEvent(quillon::testing::AnnotateEvent(sql, 1700000000 + n, 300));
       (void)(*ix)->onBinlogEvent(quillon::testing::TableMapEvent("shop", "orders"));
       if (n % 2) (void)(*ix)->onBinlogEvent(quillon::testing::TableMapEvent("shop", "items"));
       (void)(*ix)->onBinlogEvent(quillon::testing::OtherEvent());
       *rows += 1 + (n % 2);
+      ++n;
     }
     // The last record is added by hand so that the timed flush is the only one.
     std::string sql = Statement(n++);
@@ -56,11 +59,10 @@ double TimeFlushes(const std::string& mode, int batchSize, int batches, size_t* 
 }
 
 // Seconds for appending the same number of index rows with a bare Appender, per batch.
-double TimeBareAppender(int batchSize, int batches, size_t rows) {
+double TimeBareAppender(int batches, size_t rows) {
   quillon::testing::TempDir dir;
   auto db = quillon::db::Database::Open(dir.Join("bare.db"), {{"memory_limit", "50MB"}, {"threads", "1"}});
-  (void)db->Execute("CREATE TABLE query (binlog VARCHAR, db_name VARCHAR, table_name VARCHAR, timestamp INTEGER, "
-                    "type VARCHAR, row_id INTEGER, event_size INTEGER)");
+  (void)db->Execute(quillon::CreateIndexTableSQL());
   const size_t perBatch = rows / static_cast<size_t>(batches);
   double spent = 0;
   int n = 0;
@@ -68,7 +70,7 @@ double TimeBareAppender(int batchSize, int batches, size_t rows) {
     auto start = Clock::now();
     auto tx = db->Begin();
     auto app = db->NewAppender("query");
-    for (size_t k = 0; k < perBatch; ++k, ++n) {
+    for (size_t k = 0; k < perBatch; ++k) {
       (void)app->AppendVarchar("binlog.000001");
       (void)app->AppendVarchar("shop");
       (void)app->AppendVarchar(n % 2 ? "items" : "orders");
@@ -77,12 +79,12 @@ double TimeBareAppender(int batchSize, int batches, size_t rows) {
       (void)app->AppendInt32(n);
       (void)app->AppendInt32(300);
       (void)app->EndRow();
+      ++n;
     }
     (void)app->Close();
     (void)tx->Commit();
     spent += Seconds(start);
   }
-  (void)batchSize;
   return spent;
 }
 
@@ -90,17 +92,17 @@ double TimeBareAppender(int batchSize, int batches, size_t rows) {
 
 int main() {
   std::printf("%-17s %10s %12s %14s %14s %8s\n", "mode", "batch", "records/s", "flush rows/s", "bare rows/s", "ratio");
-  struct Mode {
-    const char* name;
-    int batch;
+  struct Run {
+    const char* mode;
     int batches;
-  } modes[] = {{"low-memory", 100, 200}, {"balanced", 1000, 40}, {"high-compression", 10000, 6}};
-  for (const Mode& m : modes) {
+  } runs[] = {{"low-memory", 200}, {"balanced", 40}, {"high-compression", 6}};
+  for (const Run& r : runs) {
+    const int batch = static_cast<int>(quillon::SettingsForMode(r.mode).batchSize);
     size_t rows = 0;
-    double flush = TimeFlushes(m.name, m.batch, m.batches, &rows);
-    double bare = TimeBareAppender(m.batch, m.batches, rows);
-    const double records = static_cast<double>(m.batch) * m.batches;
-    std::printf("%-17s %10d %12.0f %14.0f %14.0f %8.2f\n", m.name, m.batch, records / flush, rows / flush, rows / bare,
+    double flush = TimeFlushes(r.mode, batch, r.batches, &rows);
+    double bare = TimeBareAppender(r.batches, rows);
+    const double records = static_cast<double>(batch) * r.batches;
+    std::printf("%-17s %10d %12.0f %14.0f %14.0f %8.2f\n", r.mode, batch, records / flush, rows / flush, rows / bare,
                 flush / bare);
   }
   return 0;

@@ -100,7 +100,8 @@ int main() {
 
   // The whole classification of a Query event: keyword type, parse, tables through the cache.
   quillon::testing::TempDir dir;
-  auto indexer = quillon::NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", "balanced");
+  quillon::testing::WriteStringToFile(dir.Join("binlog.000001"), "\xfe" "bin");
+  auto indexer = quillon::NewBinlogIndexer(dir.path(), dir.Join("binlog.000001"), "index.db", "balanced");
   if (!indexer.ok()) {
     std::fprintf(stderr, "%s\n", indexer.error().message().c_str());
     return 1;

@@ -211,6 +211,11 @@ Error Appender::LastError(const char* fallback) const {
   return Error(msg && *msg ? msg : fallback);
 }
 
+Status Appender::AddColumn(const std::string& column) {
+  if (duckdb_appender_add_column(appender_, column.c_str()) == DuckDBError) return LastError("cannot add column");
+  return {};
+}
+
 Status Appender::AppendVarchar(std::string_view value) {
   if (duckdb_append_varchar_length(appender_, value.data(), value.size()) == DuckDBError)
     return LastError("append failed");

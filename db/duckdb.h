@@ -119,6 +119,9 @@ class Appender {
   Appender& operator=(Appender&&) = delete;
   ~Appender();
 
+  // Adds `column` to the columns this appender fills, in the order of the values of each
+  // row; once any is added, the table's other columns get their defaults.
+  Status AddColumn(const std::string& column);
   Status AppendVarchar(std::string_view value);
   Status AppendInt32(int32_t value);
   Status EndRow();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/testing/temp_dir.h"
+#include "binlog/testing/binlog_builder.h"
 #include "indexer/indexer.h"
 #include "indexer/testing/index_reader.h"
 
@@ -20,6 +21,13 @@ using testing::TempDir;
 bool Exists(const std::string& p) {
   struct stat st;
   return lstat(p.c_str(), &st) == 0;
+}
+
+// Makes `path` (and its directories) a binlog of its magic alone, enough for construction.
+std::string MagicOnlyBinlog(const std::string& path) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  binlog::testing::BinlogBuilder().WriteTo(path);
+  return path;
 }
 
 // Indexes the statements given as Query events into `binlogPath`'s index, then closes.
@@ -44,7 +52,7 @@ TEST(ConstructionTest, MissingBasePathCreatesNothing) {
 TEST(ConstructionTest, RegularFileAsBasePathFailsAtOpen) {
   TempDir dir;
   testing::WriteStringToFile(dir.Join("file"), "x");
-  auto ix = NewBinlogIndexer(dir.Join("file"), "binlog.000001", "index.db", "balanced");
+  auto ix = NewBinlogIndexer(dir.Join("file"), MagicOnlyBinlog(dir.Join("binlog.000001")), "index.db", "balanced");
   ASSERT_FALSE(ix.ok());
   EXPECT_EQ(ix.error().action(), "failed to open database");
 }
@@ -61,7 +69,7 @@ TEST(ConstructionTest, CreatesTableAndEmptyStatementFileWithModeSettings) {
                {"", "47.6 MiB", 1000}};
   for (const auto& c : cases) {
     TempDir dir;
-    auto ix = NewBinlogIndexer(dir.path(), "/logs/binlog.000007", "index.db", c.mode);
+    auto ix = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("logs/binlog.000007")), "index.db", c.mode);
     ASSERT_TRUE(ix.ok()) << ix.error().message();
     auto& db = (*ix)->indexDatabase();
     EXPECT_EQ(*db.QueryInt("SELECT current_setting('memory_limit') = '" + std::string(c.memory) + "'"), 1) << c.mode;
@@ -77,12 +85,13 @@ TEST(ConstructionTest, CreatesTableAndEmptyStatementFileWithModeSettings) {
 
 TEST(ConstructionTest, ReplacesOwnRowsAndFileButKeepsOtherBinlogs) {
   TempDir dir;
-  IndexStatements(dir.path(), "/a/binlog.000007", {"INSERT INTO t VALUES (1)", "UPDATE u SET a = 1"});
-  IndexStatements(dir.path(), "/a/it's.000001", {"DELETE FROM v"});
+  IndexStatements(dir.path(), MagicOnlyBinlog(dir.Join("a/binlog.000007")),
+                  {"INSERT INTO t VALUES (1)", "UPDATE u SET a = 1"});
+  IndexStatements(dir.path(), MagicOnlyBinlog(dir.Join("a/it's.000001")), {"DELETE FROM v"});
   EXPECT_EQ(ReadIndex(dir.Join("index.db")).size(), 3u);
 
-  // Same base name from another directory, with a trailing slash: replaces binlog.000007.
-  auto ix = NewBinlogIndexer(dir.path(), "/b/binlog.000007/", "index.db", "balanced");
+  // Same base name from another directory: replaces binlog.000007.
+  auto ix = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("b/binlog.000007")), "index.db", "balanced");
   ASSERT_TRUE(ix.ok()) << ix.error().message();
   struct stat st;
   ASSERT_EQ(stat(dir.Join("queries_binlog.000007.parquet").c_str(), &st), 0);
@@ -93,7 +102,7 @@ TEST(ConstructionTest, ReplacesOwnRowsAndFileButKeepsOtherBinlogs) {
   EXPECT_EQ(rows[0].binlog, "it's.000001");
 
   // A quote in the base name is matched exactly by the bound DELETE.
-  auto again = NewBinlogIndexer(dir.path(), "it's.000001", "index.db", "balanced");
+  auto again = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("b/it's.000001")), "index.db", "balanced");
   ASSERT_TRUE(again.ok());
   ASSERT_TRUE((*again)->Close().ok());
   EXPECT_TRUE(ReadIndex(dir.Join("index.db")).empty());
@@ -106,7 +115,7 @@ TEST(ConstructionTest, TableWithoutBinlogColumnFailsDeleteAndClosesDatabase) {
     ASSERT_TRUE(db.ok());
     ASSERT_TRUE(db->Execute("CREATE TABLE query (a INTEGER)").ok());
   }
-  auto ix = NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", "balanced");
+  auto ix = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("logs/binlog.000001")), "index.db", "balanced");
   ASSERT_FALSE(ix.ok());
   EXPECT_EQ(ix.error().action(), "failed to delete binlog data");
   EXPECT_NE(ix.error().message().find("binlog"), std::string::npos);
@@ -120,7 +129,7 @@ TEST(ConstructionTest, DatabaseHeldByAnotherProcessFailsAtOpen) {
   TempDir dir;
   testing::DatabaseHolder holder(dir.Join("index.db"));
   ASSERT_TRUE(holder.holding());
-  auto ix = NewBinlogIndexer(dir.path(), "binlog.000001", "index.db", "balanced");
+  auto ix = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("logs/binlog.000001")), "index.db", "balanced");
   ASSERT_FALSE(ix.ok());
   EXPECT_EQ(ix.error().action(), "failed to open database");
   EXPECT_NE(ix.error().message().find("Conflicting lock"), std::string::npos) << ix.error().message();
@@ -131,36 +140,31 @@ TEST(ConstructionTest, StatementFilePathRules) {
   // A non-empty directory in the way makes the creation fail.
   ASSERT_EQ(mkdir(dir.Join("queries_b.1.parquet").c_str(), 0755), 0);
   testing::WriteStringToFile(dir.Join("queries_b.1.parquet/x"), "x");
-  auto blocked = NewBinlogIndexer(dir.path(), "b.1", "index.db", "balanced");
+  auto blocked = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("logs/b.1")), "index.db", "balanced");
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().action(), "failed to create parquet file");
   // An empty directory in the way is removed and replaced by the file.
   ASSERT_EQ(mkdir(dir.Join("queries_b.2.parquet").c_str(), 0755), 0);
-  auto replaced = NewBinlogIndexer(dir.path(), "b.2", "index.db", "balanced");
+  auto replaced = NewBinlogIndexer(dir.path(), MagicOnlyBinlog(dir.Join("logs/b.2")), "index.db", "balanced");
   ASSERT_TRUE(replaced.ok()) << replaced.error().message();
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.Join("queries_b.2.parquet")));
   ASSERT_TRUE((*replaced)->Close().ok());
-  // An empty binlog path has the base name ".".
-  auto dot = NewBinlogIndexer(dir.path(), "", "index.db", "balanced");
-  ASSERT_TRUE(dot.ok());
-  EXPECT_TRUE(Exists(dir.Join("queries_..parquet")));
-  ASSERT_TRUE((*dot)->Close().ok());
   // "../x.db" puts the database beside the base directory.
   ASSERT_EQ(mkdir(dir.Join("base").c_str(), 0755), 0);
-  auto beside = NewBinlogIndexer(dir.Join("base"), "b.3", "../x.db", "balanced");
+  auto beside = NewBinlogIndexer(dir.Join("base"), MagicOnlyBinlog(dir.Join("logs/b.3")), "../x.db", "balanced");
   ASSERT_TRUE(beside.ok());
   ASSERT_TRUE((*beside)->Close().ok());
   EXPECT_TRUE(Exists(dir.Join("x.db")));
   // An empty database file name names the base directory itself.
-  auto none = NewBinlogIndexer(dir.Join("base"), "b.4", "", "balanced");
+  auto none = NewBinlogIndexer(dir.Join("base"), MagicOnlyBinlog(dir.Join("logs/b.4")), "", "balanced");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().action(), "failed to open database");
 }
 
 TEST(RemoveTest, RemovesRowsAndFileOfOneBinlog) {
   TempDir dir;
-  IndexStatements(dir.path(), "/a/binlog.000001", {"INSERT INTO t VALUES (1)"});
-  IndexStatements(dir.path(), "/a/binlog.000002", {"INSERT INTO t VALUES (2)"});
+  IndexStatements(dir.path(), MagicOnlyBinlog(dir.Join("a/binlog.000001")), {"INSERT INTO t VALUES (1)"});
+  IndexStatements(dir.path(), MagicOnlyBinlog(dir.Join("a/binlog.000002")), {"INSERT INTO t VALUES (2)"});
   ASSERT_TRUE(Exists(dir.Join("queries_binlog.000001.parquet")));
   ASSERT_TRUE(RemoveBinlogIndex(dir.path(), "/elsewhere/binlog.000001//", "index.db").ok());
   EXPECT_FALSE(Exists(dir.Join("queries_binlog.000001.parquet")));

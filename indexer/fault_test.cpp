@@ -134,5 +134,83 @@ TEST(FaultTest, FullDiskGivesMessagesNeverACrash) {
   umount(mnt.c_str());
 }
 
+// Lines of `out` that begin with `prefix`.
+int LinesStartingWith(const std::string& out, const std::string& prefix) {
+  int n = 0;
+  for (size_t start = 0; start < out.size();) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(start, prefix.size(), prefix) == 0) ++n;
+    start = end + 1;
+  }
+  return n;
+}
+
+// A run whose flushes keep failing ends with "failed to flush: " and the cause, after a few
+// warnings at most, instead of retrying the growing batch at every statement.
+void ExpectEndsWithFlushFailure(const std::string& out, int status, const std::string& cause) {
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << out.substr(0, 2000);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out.substr(0, 2000);
+  EXPECT_EQ(LinesStartingWith(out, "failed to flush: "), 1) << out.substr(0, 2000);
+  EXPECT_NE(out.find(cause), std::string::npos) << out.substr(0, 2000);
+  // At most two spaced retries and the one of Close.
+  EXPECT_LE(LinesStartingWith(out, "[WARN] failed to flush: "), 3) << out.substr(0, 2000);
+}
+
+TEST(FaultTest, TableThatRefusesEveryRowEndsTheRun) {
+  TempDir dir;
+  const std::string binlog = dir.Join("binlog.000001");
+  WriteBinlog(binlog, 200000);
+  for (const char* mode : {"low-memory", "balanced", "high-compression"}) {
+    SCOPED_TRACE(mode);
+    const std::string base = dir.Join(mode);
+    std::filesystem::create_directories(base);
+    {
+      auto db = db::Database::Open(base + "/index.db");
+      ASSERT_TRUE(db.ok());
+      ASSERT_TRUE(db->Execute("CREATE TABLE query (binlog VARCHAR, db_name VARCHAR, table_name VARCHAR,"
+                              " timestamp INTEGER, type VARCHAR, row_id INTEGER CHECK (row_id < 0),"
+                              " event_size INTEGER)").ok());
+    }
+    int status = RunToEnd({"add", base, binlog, "index.db", mode}, dir.Join("out"));
+    const std::string out = ReadFileToString(dir.Join("out"));
+    ExpectEndsWithFlushFailure(out, status, "CHECK constraint");
+    // Close completed the statement file, with nothing of the refused batch.
+    EXPECT_TRUE(testing::ReadStatements(base + "/queries_binlog.000001.parquet").empty());
+  }
+}
+
+TEST(FaultTest, FullDiskUnderPageBuffersOrIndexDatabaseEndsTheRun) {
+  TempDir dir;
+  const std::string mnt = dir.Join("small");
+  std::filesystem::create_directories(mnt);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string binlog = dir.Join("binlog.000001");
+  // Enough text for a 64 MiB page of high-compression and two further batches after it.
+  WriteBinlog(binlog, 160000, 500);
+  std::filesystem::create_directories(dir.Join("base"));
+  const struct {
+    const char* name;
+    std::string base, database, mode;
+  } cases[] = {
+      // Base directory (page buffers and statement file) on the small disk, database beside it.
+      {"page buffers", mnt, "../index.db", "high-compression"},
+      // Database on the small disk, statement file elsewhere.
+      {"index database", dir.Join("base"), "../small/index.db", "balanced"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    int status = RunToEnd({"add", c.base, binlog, c.database, c.mode}, dir.Join("out"));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string out = ReadFileToString(dir.Join("out"));
+    ExpectEndsWithFlushFailure(out, status, "No space left on device");
+    std::printf("%s: ended after %.1f s\n", c.name, seconds);
+    for (const auto& e : std::filesystem::directory_iterator(mnt)) std::filesystem::remove_all(e.path());
+    std::filesystem::remove(dir.Join("index.db"));
+  }
+  umount(mnt.c_str());
+}
+
 }  // namespace
 }  // namespace quillon

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "base/testing/temp_dir.h"
+#include "binlog/testing/binlog_builder.h"
+#include "db/duckdb.h"
 #include "indexer/indexer.h"
 #include "indexer/testing/index_reader.h"
 
@@ -23,7 +25,10 @@ using testing::TempDir;
 class FlushTest : public ::testing::Test {
  protected:
   std::unique_ptr<BinlogIndexer> Make(const std::string& mode, const std::string& binlog = "binlog.000001") {
-    auto ix = NewBinlogIndexer(dir_.path(), binlog, "index.db", mode);
+    const std::string binlogPath = dir_.Join("logs/" + binlog);
+    std::filesystem::create_directories(dir_.Join("logs"));
+    binlog::testing::BinlogBuilder().WriteTo(binlogPath);  // the magic alone
+    auto ix = NewBinlogIndexer(dir_.path(), binlogPath, "index.db", mode);
     EXPECT_TRUE(ix.ok()) << ix.error().message();
     return ix.ok() ? std::move(*ix) : nullptr;
   }
@@ -103,6 +108,40 @@ TEST_F(FlushTest, IndexRowsHoldEveryEntryByteForByte) {
   EXPECT_EQ(ReadStatements(ParquetPath("it's\\bin.000001")), statements);
 }
 
+TEST_F(FlushTest, ExistingTableIsFilledByColumnName) {
+  const struct {
+    const char* name;
+    const char* createTable;
+  } cases[] = {
+      {"other order",
+       "CREATE TABLE query (event_size INTEGER, row_id INTEGER, type VARCHAR, timestamp INTEGER,"
+       " table_name VARCHAR, db_name VARCHAR, binlog VARCHAR)"},
+      {"one more column with a default",
+       "CREATE TABLE query (note VARCHAR DEFAULT 'none', binlog VARCHAR, db_name VARCHAR, table_name VARCHAR,"
+       " timestamp INTEGER, type VARCHAR, row_id INTEGER, event_size INTEGER)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DbPath());
+    {
+      auto db = db::Database::Open(DbPath());
+      ASSERT_TRUE(db.ok());
+      ASSERT_TRUE(db->Execute(c.createTable).ok());
+    }
+    auto ix = Make("balanced");
+    Annotated(*ix, "update t1 set a = 1", {{"db1", "t1"}}, 7, 60);
+    Annotated(*ix, "delete from t2", {{"db2", "t2"}}, 8, 61);
+    ASSERT_TRUE(ix->flush().ok());
+    ASSERT_TRUE(ix->Close().ok());
+    const std::vector<testing::IndexRow> want = {
+        {"binlog.000001", "db1", "t1", 7, "UPDATE", 1, 100},
+        {"binlog.000001", "db2", "t2", 8, "DELETE", 2, 101},
+    };
+    EXPECT_EQ(ReadIndex(DbPath()), want);
+  }
+  EXPECT_EQ(testing::QueryInt(DbPath(), "SELECT count(*) FROM query WHERE note = 'none'"), 2);
+}
+
 TEST_F(FlushTest, FailedInsertChangesNothingAndRetryWritesEverythingOnce) {
   auto ix = Make("low-memory");
   Annotated(*ix, "insert into t values (1)", {{"db", "t"}});
@@ -130,7 +169,7 @@ TEST_F(FlushTest, FailedInsertChangesNothingAndRetryWritesEverythingOnce) {
   EXPECT_EQ(ReadStatements(ParquetPath()), statements);
 }
 
-TEST_F(FlushTest, FailingFlushesWarnPerRecordAndBatchStorageIsTrimmed) {
+TEST_F(FlushTest, FailingFlushesAreRetriedOncePerBatchAndBatchStorageIsTrimmed) {
   auto ix = Make("low-memory");
   ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query RENAME TO query_away").ok());
   ::testing::internal::CaptureStdout();
@@ -138,13 +177,44 @@ TEST_F(FlushTest, FailingFlushesWarnPerRecordAndBatchStorageIsTrimmed) {
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(ix->batch().size(), 201u);
   EXPECT_EQ(out.rfind("[WARN] failed to flush: failed to insert queries: ", 0), 0u) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 102);  // the 100th record on
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);  // at the 100th and the 200th record
   ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query_away RENAME TO query").ok());
   ASSERT_TRUE(ix->flush().ok());
   EXPECT_EQ(ix->batchCapacity(), 100u);
   ASSERT_TRUE(ix->Close().ok());
   EXPECT_EQ(ReadIndex(DbPath()).size(), 201u);
   EXPECT_EQ(ReadStatements(ParquetPath()).size(), 201u);
+}
+
+TEST_F(FlushTest, BatchHeldPastTheBoundEndsTheRun) {
+  // Retries come one batch apart, by count or by text: the third failure ends the run.
+  const struct {
+    const char* name;
+    int records;
+    size_t textSize;
+  } cases[] = {{"by count", 300, 30}, {"by text", 3, 2097152 - 32 + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(DbPath());
+    auto ix = Make("low-memory");
+    ASSERT_TRUE(ix->indexDatabase().Execute("ALTER TABLE query RENAME TO query_away").ok());
+    const std::string text = "insert into t values ('" + std::string(c.textSize - 25, 'x') + "')";
+    ::testing::internal::CaptureStdout();
+    for (int i = 1; i < c.records; ++i) Annotated(*ix, text, {{"db", "t"}});
+    ASSERT_TRUE(ix->onBinlogEvent(AnnotateEvent(text)).ok());
+    ASSERT_TRUE(ix->onBinlogEvent(TableMapEvent("db", "t")).ok());
+    Status ended = ix->onBinlogEvent(OtherEvent());
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    ASSERT_FALSE(ended.ok());
+    EXPECT_EQ(ended.error().action(), "failed to insert queries");
+    EXPECT_EQ(ix->batch().size(), static_cast<size_t>(c.records));
+    ::testing::internal::CaptureStdout();
+    (void)ix->Close();
+    ::testing::internal::GetCapturedStdout();
+    // Complete, with what the writer took: nothing, as every attempt failed before the write.
+    EXPECT_TRUE(ReadStatements(ParquetPath()).empty());
+  }
 }
 
 TEST_F(FlushTest, OutOfRangeValueEndsTheRun) {
@@ -224,7 +294,8 @@ TEST(FlushRetryTest, RecordsTheWriterTookAreNotHandedAgain) {
   testing::TempDir dir;
   const std::string base = dir.Join("base"), moved = dir.Join("moved");
   std::filesystem::create_directory(base);
-  auto made = NewBinlogIndexer(base, "binlog.000001", "index.db", "high-compression");
+  binlog::testing::BinlogBuilder().WriteTo(dir.Join("binlog.000001"));
+  auto made = NewBinlogIndexer(base, dir.Join("binlog.000001"), "index.db", "high-compression");
   ASSERT_TRUE(made.ok()) << made.error().message();
   BinlogIndexer& ix = **made;
   auto feed = [&](int n) {

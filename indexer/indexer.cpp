@@ -9,16 +9,23 @@
 #include <limits>
 
 #include "base/path.h"
+#include "base/utf8.h"
 #include "indexer/console.h"
 #include "indexer/memory.h"
 
 namespace quillon {
 namespace {
 
-constexpr char kCreateTableSQL[] =
-    "\nCREATE TABLE IF NOT EXISTS query (\n\tbinlog VARCHAR,\n\tdb_name VARCHAR,\n"
-    "\ttable_name VARCHAR,\n\ttimestamp INTEGER,\n\ttype VARCHAR,\n\trow_id INTEGER,\n"
-    "\tevent_size INTEGER\n)\n";
+// The columns of the index table, in their order: the CREATE TABLE, the appender's column
+// list and the values of every index row (insertIndexRows) follow it.
+struct IndexColumn {
+  const char* name;
+  const char* type;
+};
+constexpr IndexColumn kIndexColumns[] = {
+    {"binlog", "VARCHAR"}, {"db_name", "VARCHAR"}, {"table_name", "VARCHAR"}, {"timestamp", "INTEGER"},
+    {"type", "VARCHAR"},   {"row_id", "INTEGER"},  {"event_size", "INTEGER"},
+};
 constexpr char kDeleteBinlogSQL[] = "DELETE FROM query WHERE binlog = ?";
 constexpr uint32_t kMaxInteger = static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 
@@ -26,10 +33,38 @@ std::string StatementFilePath(const std::string& basePath, const std::string& bi
   return JoinPath(basePath, "queries_" + binlogName + ".parquet");
 }
 
-Status DeleteBinlogRows(db::Database& db, const std::string& binlogName) {
+// The column `binlog` holds the binlog's name as valid UTF-8, as every other text of the index.
+std::string BinlogColumnValue(std::string_view binlogName) {
+  std::string value;
+  AppendSanitizedUtf8(value, binlogName);
+  return value;
+}
+
+// The index database's path. DuckDB puts ".wal" before the first '?' of a path to name the
+// write-ahead log, which would then lie outside the base directory; such a path is refused
+// before anything is opened or created.
+Result<std::string> IndexDatabasePath(const std::string& basePath, const std::string& databaseFilename) {
+  std::string path = JoinPath(basePath, databaseFilename);
+  if (path.find('?') != std::string::npos)
+    return Error("the database path " + path + " holds a '?', which DuckDB would misread");
+  return path;
+}
+
+// Whether the statement file's path still names the file written through `file`: a file
+// replaced or unlinked during the run would have taken the statement texts with it.
+Status CheckStillInPlace(const File& file) {
+  struct stat written, named;
+  if (::fstat(file.fd(), &written) != 0) return SystemError("fstat " + file.path(), errno);
+  if (written.st_nlink == 0 || ::stat(file.path().c_str(), &named) != 0 || named.st_dev != written.st_dev ||
+      named.st_ino != written.st_ino)
+    return Error("the statement file " + file.path() + " was replaced or removed during the run");
+  return {};
+}
+
+Status DeleteBinlogRows(db::Database& db, std::string_view binlogColumn) {
   auto st = db.Prepare(kDeleteBinlogSQL);
   if (!st.ok()) return std::move(st).error();
-  if (auto b = st->BindVarchar(1, binlogName); !b.ok()) return b;
+  if (auto b = st->BindVarchar(1, binlogColumn); !b.ok()) return b;
   return st->Execute();
 }
 
@@ -39,10 +74,13 @@ void Warn(std::string_view what, const Error& err) {
 
 }  // namespace
 
-ModeValues ValuesForMode(const std::string& mode) {
-  if (mode == "low-memory") return {"15MB", 100, 2097152, 1000, 100, true};
-  if (mode == "high-compression") return {"512MB", 10000, 104857600, 0, 0, false};
-  return {"50MB", 1000, 10485760, 10000, 1000, false};
+std::string CreateIndexTableSQL() {
+  std::string sql = "\nCREATE TABLE IF NOT EXISTS query (\n";
+  for (const IndexColumn& column : kIndexColumns) {
+    if (&column != kIndexColumns) sql += ",\n";
+    sql += std::string("\t") + column.name + " " + column.type;
+  }
+  return sql + "\n)\n";
 }
 
 Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& basePath,
@@ -52,23 +90,29 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   struct stat st;
   if (::stat(basePath.c_str(), &st) != 0 && errno == ENOENT)
     return Wrap("base path does not exist", SystemError("stat " + basePath, ENOENT));
+  // A binlog path that cannot be read as a binlog is found before the old index of its
+  // name is deleted, so a mistyped path keeps that index.
+  if (auto s = binlog::CheckStart(binlogPath); !s.ok())
+    return Wrap("failed to parse binlog", std::move(s).error());
 
   std::unique_ptr<BinlogIndexer> ix(new BinlogIndexer());
   ix->binlogName = BaseName(binlogPath);
+  ix->binlogColumn = BinlogColumnValue(ix->binlogName);
   ix->binlogPath = binlogPath;
   ix->compressionMode = compressionMode;
-  ix->mode = ValuesForMode(compressionMode);
-  ix->BatchSize = ix->mode.batchSize;
+  ix->mode = &SettingsForMode(compressionMode);
+  ix->BatchSize = ix->mode->batchSize;
 
-  auto db = db::Database::Open(JoinPath(basePath, databaseFilename),
-                               {{"memory_limit", ix->mode.memoryLimit}, {"threads", "1"}});
+  auto dbPath = IndexDatabasePath(basePath, databaseFilename);
+  if (!dbPath.ok()) return Wrap("failed to open database", std::move(dbPath).error());
+  auto db = db::Database::Open(*dbPath, {{"memory_limit", ix->mode->duckdbMemoryLimit}, {"threads", "1"}});
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
   ix->db = std::move(*db);
   // From here on a failure returns with `ix`, whose destructor closes the database.
 
-  if (auto s = ix->db.Execute(kCreateTableSQL); !s.ok())
+  if (auto s = ix->db.Execute(CreateIndexTableSQL()); !s.ok())
     return Wrap("failed to create table", std::move(s).error());
-  if (auto s = DeleteBinlogRows(ix->db, ix->binlogName); !s.ok())
+  if (auto s = DeleteBinlogRows(ix->db, ix->binlogColumn); !s.ok())
     return Wrap("failed to delete binlog data", std::move(s).error());
 
   const std::string parquetPath = StatementFilePath(basePath, ix->binlogName);
@@ -77,7 +121,7 @@ Result<std::unique_ptr<BinlogIndexer>> NewBinlogIndexer(const std::string& baseP
   if (!fw.ok()) return Wrap("failed to create parquet file", std::move(fw).error());
   ix->fw = std::move(*fw);
   ix->pw = std::make_unique<parquet::Writer>(&ix->fw,
-                                             parquet::OptionsForMode(compressionMode, basePath));
+                                             WriterOptionsFor(*ix->mode, basePath));
 
   ix->queries.reserve(static_cast<size_t>(ix->BatchSize));
   ix->tableMapEvents.reserve(4);
@@ -128,7 +172,7 @@ Status BinlogIndexer::onBinlogEvent(const binlog::Event& event) {
         // with the tables mapped since it, and the new one starts with an empty list.
         if (annotateRowsPending) commitAnnotateRowsEvent();
         annotateRowsPending = true;
-        annotateRowsEvent.assign(event.query);
+        AppendSanitizedUtf8(annotateRowsEvent, event.query);
         annotateRowsEventTimestamp = event.header.timestamp;
         annotateRowsEventSize = event.header.event_size;
       }
@@ -160,10 +204,12 @@ bool BinlogIndexer::appendRecord(Query&& record) {
 
 void BinlogIndexer::recordQueryEvent(const binlog::Event& event) {
   Query record;
-  record.SQL.assign(event.query);
+  // The record's copy is the only one; a text that is not UTF-8 is stored sanitized, while
+  // the classification reads the event's own bytes.
+  AppendSanitizedUtf8(record.SQL, event.query);
   std::string_view defaultDatabase = internString(event.schema);
-  StatementType keywordType = detectQueryType(record.SQL);
-  record.Metadata = ExtractSQLMetadata(keywordType, record.SQL, defaultDatabase);
+  StatementType keywordType = detectQueryType(event.query);
+  record.Metadata = ExtractSQLMetadata(keywordType, event.query, defaultDatabase);
   record.Timestamp = event.header.timestamp;
   record.EventSize = event.header.event_size;
   if (appendRecord(std::move(record))) flushIfNeeded();
@@ -182,7 +228,7 @@ void BinlogIndexer::commitAnnotateRowsEvent() {
     recorded = appendRecord(std::move(record));
   }
   annotateRowsPending = false;
-  annotateRowsEvent.clear();
+  annotateRowsEvent = std::string();  // a dropped text's storage goes with it
   annotateRowsEventTimestamp = 0;
   annotateRowsEventSize = 0;
   tableMapEvents.clear();
@@ -193,11 +239,24 @@ void BinlogIndexer::commitAnnotateRowsEvent() {
 // Batch flush
 
 void BinlogIndexer::flushIfNeeded() {
-  const bool countReached = static_cast<int64_t>(queries.size()) >= BatchSize;
-  if (!countReached && estimatedMemory <= mode.flushMemoryLimit) return;
+  const int64_t records = static_cast<int64_t>(queries.size());
+  // After a failed flush the batch is tried again only once it has grown by a further batch
+  // size of records or a further flush limit of text, so a failure that lasts costs one
+  // attempt per batch rather than one per statement.
+  const int64_t recordsDue = failedFlushAt ? failedFlushAt->records + BatchSize : BatchSize;
+  const int64_t memoryDue = failedFlushAt ? failedFlushAt->memory + mode->flushMemoryLimit : mode->flushMemoryLimit;
+  if (records < recordsDue && estimatedMemory <= memoryDue) return;
   Status st = flush();
-  // A failure no retry can cure ends the run through Start instead of a warning per record.
-  if (!st.ok() && !fatalFlushError) Warn("failed to flush", st.error());
+  if (st.ok()) return;
+  failedFlushAt = BatchMark{records, estimatedMemory};
+  // A batch held past the bound would break the mode's memory promise: the run ends with the
+  // last cause, through Start, rather than holding more.
+  if (records >= kHeldBatchBound * BatchSize || estimatedMemory > kHeldBatchBound * mode->flushMemoryLimit) {
+    if (!fatalFlushError) fatalFlushError = st.error();
+    return;
+  }
+  // A failure no retry can cure ends the run at once, through Start, without a warning.
+  if (!fatalFlushError) Warn("failed to flush", st.error());
 }
 
 Status BinlogIndexer::insertIndexRows() {
@@ -216,9 +275,17 @@ Status BinlogIndexer::insertIndexRows() {
   }
   auto app = db.NewAppender("query");
   if (!app.ok()) return Wrap("failed to insert queries", std::move(app).error());
+  // By name, so that an existing table with its columns in another order, or with more
+  // columns, is filled as an INSERT naming the seven columns would fill it.
+  for (const IndexColumn& column : kIndexColumns) {
+    if (auto st = app->AddColumn(column.name); !st.ok()) {
+      app->Destroy();
+      return Wrap("failed to insert queries", std::move(st).error());
+    }
+  }
   for (const Query& q : queries) {
     for (const SQLTable& t : q.Metadata.Tables) {
-      Status st = app->AppendVarchar(binlogName);
+      Status st = app->AppendVarchar(binlogColumn);
       if (st.ok()) st = app->AppendVarchar(t.Database);
       if (st.ok()) st = app->AppendVarchar(t.Table);
       if (st.ok()) st = app->AppendInt32(static_cast<int32_t>(q.Timestamp));
@@ -264,6 +331,10 @@ Status BinlogIndexer::flush() {
   size_t accepted = 0;
   Status written = pw->Write(parquetBuffer, &accepted);
   recordsWithWriter += accepted;
+  // The entries point into the batch's texts; none is kept past the write, and storage that
+  // a grown batch needed is given back.
+  parquetBuffer.clear();
+  if (parquetBuffer.capacity() > 2 * static_cast<size_t>(BatchSize)) std::vector<parquet::ParquetRow>().swap(parquetBuffer);
   if (!written.ok()) {
     if (pw->broken()) fatalFlushError = written.error();
     return written;
@@ -278,6 +349,7 @@ void BinlogIndexer::resetAfterFlush() {
   estimatedMemory = 0;
   queries.clear();
   recordsWithWriter = 0;
+  failedFlushAt.reset();
   if (queries.capacity() > 2 * static_cast<size_t>(BatchSize)) {
     std::vector<Query> fresh;
     fresh.reserve(static_cast<size_t>(BatchSize));
@@ -285,11 +357,11 @@ void BinlogIndexer::resetAfterFlush() {
   }
   // No record or table-map entry refers to a cache retired before this flush any more.
   retiredStringCache.reset();
-  if (mode.cacheLimit > 0 && stringCache.size() > mode.cacheLimit) {
+  if (mode->cacheLimit > 0 && stringCache.size() > mode->cacheLimit) {
     retiredStringCache = std::move(stringCache);
-    stringCache = StringCache(mode.freshCacheSize);
+    stringCache = StringCache(mode->freshCacheSize);
   }
-  if (mode.releaseMemoryAfterFlush) ReleaseFreeMemory();
+  if (mode->releaseMemoryAfterFlush) ReleaseFreeMemory();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -302,6 +374,9 @@ Status BinlogIndexer::Close() {
   if (auto st = pw->Close(); !st.ok()) {
     Warn("failed to stop parquet writer", st.error());
     firstFailure = Wrap("failed to stop parquet writer", st.error());
+  }
+  if (!firstFailure) {
+    if (auto st = CheckStillInPlace(fw); !st.ok()) firstFailure = std::move(st).error();
   }
   if (auto st = fw.Close(); !st.ok()) {
     Warn("failed to close parquet file", st.error());
@@ -327,9 +402,11 @@ Status BinlogIndexer::Close() {
 Status RemoveBinlogIndex(const std::string& basePath, const std::string& binlogPath,
                          const std::string& databaseFilename) {
   const std::string binlogName = BaseName(binlogPath);
-  auto db = db::Database::Open(JoinPath(basePath, databaseFilename));
+  auto dbPath = IndexDatabasePath(basePath, databaseFilename);
+  if (!dbPath.ok()) return Wrap("failed to open database", std::move(dbPath).error());
+  auto db = db::Database::Open(*dbPath);
   if (!db.ok()) return Wrap("failed to open database", std::move(db).error());
-  if (auto st = DeleteBinlogRows(*db, binlogName); !st.ok())
+  if (auto st = DeleteBinlogRows(*db, BinlogColumnValue(binlogName)); !st.ok())
     return Wrap("failed to delete binlog data", std::move(st).error());
   (void)std::remove(StatementFilePath(basePath, binlogName).c_str());
   (void)db->Close();

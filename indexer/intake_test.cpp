@@ -1,6 +1,8 @@
 // Tests of event intake: which events make records, with which tables, sizes and row ids.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/testing/temp_dir.h"
 #include "binlog/testing/binlog_builder.h"
 #include "indexer/indexer.h"
@@ -35,7 +37,8 @@ struct Want {
 class IntakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ix = NewBinlogIndexer(dir_.path(), "binlog.000001", "index.db", "balanced");
+    binlog::testing::BinlogBuilder().WriteTo(dir_.Join("binlog.000001"));
+    auto ix = NewBinlogIndexer(dir_.path(), dir_.Join("binlog.000001"), "index.db", "balanced");
     ASSERT_TRUE(ix.ok()) << ix.error().message();
     ix_ = std::move(*ix);
   }
@@ -153,7 +156,7 @@ class StartTest : public ::testing::Test {
     auto ix = NewBinlogIndexer(dir_.path(), path, "index.db", mode);
     EXPECT_TRUE(ix.ok());
     Status st = (*ix)->Start();
-    if (!st.ok()) (*ix)->Close();
+    if (!st.ok()) (void)(*ix)->Close();
     return st.ok() ? "" : st.error().message();
   }
   TempDir dir_;
@@ -204,6 +207,34 @@ TEST_F(StartTest, OutOfRangeTimestampEndsTheRunWithFlushError) {
   // One warning, from Close's flush; none per recorded statement.
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_TRUE(testing::ReadIndex(dir_.Join("index.db")).empty());
+}
+
+TEST(StatementFileCheckTest, FileReplacedOrRemovedDuringTheRunFailsTheClose) {
+  for (const bool removeDirectory : {false, true}) {
+    SCOPED_TRACE(removeDirectory ? "base directory removed" : "statement file replaced");
+    TempDir dir;
+    const std::string base = dir.Join("base");
+    std::filesystem::create_directory(base);
+    binlog::testing::BinlogBuilder b;
+    b.FormatDescription();
+    b.Query("db", "INSERT INTO t VALUES (1)");
+    b.WriteTo(dir.Join("binlog.000001"));
+    // The database lies beside the base directory, so that only the statement file goes.
+    auto ix = NewBinlogIndexer(base, dir.Join("binlog.000001"), "../index.db", "balanced");
+    ASSERT_TRUE(ix.ok()) << ix.error().message();
+    const std::string parquet = base + "/queries_binlog.000001.parquet";
+    if (removeDirectory) {
+      std::filesystem::remove_all(base);
+    } else {
+      testing::WriteStringToFile(dir.Join("other"), "another run's file");
+      std::filesystem::rename(dir.Join("other"), parquet);
+    }
+    Status st = (*ix)->Start();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(),
+              "failed to close: the statement file " + parquet + " was replaced or removed during the run");
+    EXPECT_EQ(testing::ReadIndex(dir.Join("index.db")).size(), 1u);
+  }
 }
 
 }  // namespace

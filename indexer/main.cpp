@@ -1,6 +1,7 @@
 // The command-line entry: `add` indexes one binlog, `remove` deletes one binlog's index.
 #include <fcntl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "indexer/console.h"
 #include "indexer/indexer.h"
 #include "indexer/memory.h"
+#include "indexer/modes.h"
 
 namespace {
 
@@ -61,10 +63,6 @@ class CleanupStack {
   std::vector<std::function<void()>> steps_;
 };
 
-bool IsValidMode(const std::string& mode) {
-  return mode == "low-memory" || mode == "balanced" || mode == "high-compression";
-}
-
 bool ProfileRequested() {
   const char* value = std::getenv("PPROF_ENABLED");
   return value != nullptr && std::string(value) == "1";
@@ -99,7 +97,7 @@ int Run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "add") {
     const std::string mode = args.size() == 4 ? "balanced" : args[4];
-    if (!IsValidMode(mode)) {
+    if (quillon::FindMode(mode) == nullptr) {
       PrintLine("Invalid compression mode. Use 'low-memory', 'balanced', or 'high-compression'");
       return 1;
     }
@@ -138,6 +136,9 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard output that goes away must not end the run: writes to it then fail,
+  // and failed writes to either stream are ignored.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   return Run(args);
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/testing/temp_dir.h"
@@ -137,18 +138,121 @@ TEST_F(MainTest, FailuresPrintOneMessageAndExitOne) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Starting indexer with compression mode: balanced\n"
                          "base path does not exist: stat " + dir_.Join("nope") + ": No such file or directory\n");
-  // An unreadable binlog: Start fails, then Close finishes the statement file.
-  RunResult unreadable = RunTool({"add", Base(), dir_.Join("no-binlog"), "index.db"}, dir_.path());
-  EXPECT_EQ(unreadable.status, 1);
-  EXPECT_EQ(unreadable.out, "Starting indexer with compression mode: balanced\n"
-                            "failed to parse binlog: open " + dir_.Join("no-binlog") + ": No such file or directory\n");
-  EXPECT_TRUE(testing::ReadStatements(Base() + "/queries_no-binlog.parquet").empty());
-  testing::WriteStringToFile(dir_.Join("empty"), "");
-  RunResult empty = RunTool({"add", Base(), dir_.Join("empty"), "index.db"}, dir_.path());
-  EXPECT_EQ(empty.out, "Starting indexer with compression mode: balanced\nfailed to parse binlog: EOF\n");
   RunResult removeMissing = RunTool({"remove", dir_.Join("nope"), "x", "index.db"}, dir_.path());
   EXPECT_EQ(removeMissing.status, 1);
   EXPECT_EQ(removeMissing.out.rfind("failed to open database: ", 0), 0u) << removeMissing.out;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(MainTest, AddOfAnUnreadableBinlogKeepsTheEarlierIndex) {
+  for (const char* d : {"logs", "text", "empty"}) std::filesystem::create_directory(dir_.Join(d));
+  const std::string good = WriteSampleBinlog(dir_.Join("logs/binlog.000001"));
+  ASSERT_EQ(RunTool({"add", Base(), good, "index.db"}, dir_.path()).status, 0);
+  const auto rows = testing::ReadIndex(Base() + "/index.db");
+  ASSERT_EQ(rows.size(), 3u);
+  const std::string statements = ReadFileToString(Base() + "/queries_binlog.000001.parquet");
+  const auto listing = Listing(Base());
+
+  std::filesystem::create_directories(dir_.Join("dir/binlog.000001"));
+  testing::WriteStringToFile(dir_.Join("text/binlog.000001"), "this is no binlog");
+  testing::WriteStringToFile(dir_.Join("empty/binlog.000001"), "");
+  struct Case {
+    std::string path, cause;
+  } cases[] = {
+      {dir_.Join("wrong/binlog.000001"), "open " + dir_.Join("wrong/binlog.000001") + ": No such file or directory"},
+      {dir_.Join("dir/binlog.000001"), "read " + dir_.Join("dir/binlog.000001") + ": Is a directory"},
+      {dir_.Join("text/binlog.000001"),
+       dir_.Join("text/binlog.000001") + " is not a valid binlog file, head 4 bytes must fe'bin' "},
+      {dir_.Join("empty/binlog.000001"), "EOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RunResult r = RunTool({"add", Base(), c.path, "index.db"}, dir_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Starting indexer with compression mode: balanced\nfailed to parse binlog: " + c.cause + "\n");
+    EXPECT_EQ(testing::ReadIndex(Base() + "/index.db"), rows);
+    EXPECT_EQ(ReadFileToString(Base() + "/queries_binlog.000001.parquet"), statements);
+    EXPECT_EQ(Listing(Base()), listing);
+    // Into a base directory that holds nothing yet, nothing is created.
+    std::filesystem::create_directory(dir_.Join("fresh"));
+    EXPECT_EQ(RunTool({"add", dir_.Join("fresh"), c.path, "index.db"}, dir_.path()).status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Join("fresh")));
+  }
+}
+
+TEST_F(MainTest, ClosedStandardOutputDoesNotEndTheRun) {
+  std::filesystem::create_directory(dir_.Join("logs"));
+  const std::string binlog = WriteSampleBinlog(dir_.Join("logs/binlog.000001"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // no reader from the start: every line the tool prints fails to go out
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    int err = open(dir_.Join("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    std::string bin = QUILLON_BINARY_DIR "/indexer/quillon";
+    std::vector<std::string> args = {bin, "add", Base(), binlog, "index.db"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(bin.c_str(), argv.data());
+    _exit(126);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing::ReadIndex(Base() + "/index.db").size(), 3u);
+  EXPECT_EQ(testing::ReadStatements(Base() + "/queries_binlog.000001.parquet").size(), 3u);
+}
+
+// Every path below `dir`, each with its content when it is a file.
+std::vector<std::string> Tree(const std::string& dir) {
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    entries.push_back(e.path().string());
+    if (e.is_regular_file()) entries.back() += "=" + ReadFileToString(e.path().string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+TEST_F(MainTest, QuestionMarkInTheDatabasePathIsRefusedBeforeAnythingIsTouched) {
+  std::filesystem::create_directory(dir_.Join("logs"));
+  const std::string binlog = WriteSampleBinlog(dir_.Join("logs/binlog.000001"));
+  const std::string odd = dir_.Join("a?b");
+  std::filesystem::create_directory(odd);
+  // Where DuckDB would put the write-ahead log of a?b/index.db: ".wal" before the '?'.
+  std::filesystem::create_directory(dir_.Join("a.wal?b"));
+  testing::WriteStringToFile(dir_.Join("a.wal?b/index.db"), "someone else's file");
+  const auto before = Tree(dir_.path());
+  const std::string start = "Starting indexer with compression mode: balanced\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"add", odd, binlog, "index.db"}, start + "failed to open database: the database path " + odd +
+                                             "/index.db holds a '?', which DuckDB would misread\n"},
+      {{"add", Base(), binlog, "in?dex.db"}, start + "failed to open database: the database path " + Base() +
+                                                 "/in?dex.db holds a '?', which DuckDB would misread\n"},
+      {{"remove", odd, binlog, "index.db"},
+       "failed to open database: the database path " + odd + "/index.db holds a '?', which DuckDB would misread\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunTool(c.args, dir_.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(Tree(dir_.path()), before);
+  }
 }
 
 TEST_F(MainTest, RemoveIgnoresFifthArgumentAndPrintsNothing) {

@@ -19,7 +19,8 @@ struct Case {
 class SqlMetadataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto ix = NewBinlogIndexer(dir_.path(), "binlog.000001", "index.db", "balanced");
+    testing::WriteStringToFile(dir_.Join("binlog.000001"), "\xfe" "bin");
+    auto ix = NewBinlogIndexer(dir_.path(), dir_.Join("binlog.000001"), "index.db", "balanced");
     ASSERT_TRUE(ix.ok()) << ix.error().message();
     ix_ = std::move(*ix);
   }

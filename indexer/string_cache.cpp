@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "base/utf8.h"
 
 namespace quillon {
 namespace {
@@ -13,9 +16,17 @@ std::string_view StringCache::Intern(std::string_view text) {
   if (text.empty()) return text;
   auto it = set_.find(text);
   if (it != set_.end()) return *it;
-  std::string_view stored = Store(text);
-  set_.insert(stored);
-  return stored;
+  if (IsValidUtf8(text)) {
+    std::string_view stored = Store(text);
+    set_.insert(stored);
+    return stored;
+  }
+  if (auto known = sanitized_.find(text); known != sanitized_.end()) return known->second;
+  std::string clean;
+  AppendSanitizedUtf8(clean, text);
+  std::string_view cached = Intern(clean);
+  sanitized_.emplace(Store(text), cached);
+  return cached;
 }
 
 std::string_view StringCache::Store(std::string_view text) {

@@ -1002,41 +1002,6 @@ struct Writer::Impl {
   }
 };
 
-WriterOptions OptionsForMode(std::string_view mode, std::string_view base_path) {
-  WriterOptions o;
-  if (mode == "low-memory") {
-    o.codec = Codec::kSnappy;
-    o.page_buffer_size = 524288;
-    o.rows_per_row_group = 100;
-    return o;
-  }
-  if (mode == "high-compression") {
-    o.codec = Codec::kZstd;
-    o.zstd_level = kHighCompressionZstdLevel;
-    o.page_buffer_size = 67108864;
-    o.rows_per_row_group = 50000;
-    o.page_statistics = true;
-    o.page_buffers_in_files = true;
-    if (!base_path.empty() && base_path.front() == '/') {
-      o.temp_dir = CleanPath(base_path);
-    } else {
-      std::string cwd(PATH_MAX, '\0');
-      if (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-        o.temp_dir_error = SystemError("resolve the directory of the page buffers " + std::string(base_path), errno);
-      } else {
-        cwd.resize(std::strlen(cwd.c_str()));
-        o.temp_dir = JoinPath(cwd, base_path);
-      }
-    }
-    return o;
-  }
-  o.codec = Codec::kZstd;
-  o.zstd_level = ZSTD_defaultCLevel();
-  o.page_buffer_size = 2097152;
-  o.rows_per_row_group = 1000;
-  return o;
-}
-
 Writer::Writer(File* out, WriterOptions options) : impl_(std::make_unique<Impl>(out, std::move(options))) {}
 Writer::~Writer() = default;
 

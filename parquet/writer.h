@@ -38,19 +38,6 @@ struct WriterOptions {
   std::optional<Error> temp_dir_error;   // why `temp_dir` could not be resolved, if so
 };
 
-// The Zstandard level of "high-compression": the strongest that, with that mode's large pages,
-// still writes the smallest files of the three modes and is not slower than "balanced" on
-// statement texts. Measured with bench/parquet_bench.cpp --levels: level 1 with 64 MiB pages
-// beats level 3 with 2 MiB pages on size and time; levels 2 to 4 lose on one or both, and
-// levels from 5 on are more than twice as slow.
-inline constexpr int kHighCompressionZstdLevel = 1;
-
-// The writer settings of a compression mode word: "low-memory", "high-compression",
-// and the balanced set for any other text. `base_path` is the directory of the
-// high-compression page-buffer files; it is made absolute here, against the working
-// directory, and a failure to do so is kept in `temp_dir_error`.
-WriterOptions OptionsForMode(std::string_view mode, std::string_view base_path);
-
 class Writer {
  public:
   // Writes into `out`, which stays owned by the caller and must outlive the writer.
