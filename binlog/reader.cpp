@@ -361,8 +361,14 @@ Status Reader::Impl::DecodeBody(const Event& frame, std::string_view body, Event
     return BodyError(frame, "the binlog is encrypted; the events after this one cannot be read "
                             "without the encryption key");
   }
-  // A type the Format Description event gives no post-header length for is passed on undecoded.
-  if (!HasPostHeader(type)) return {};
+  const bool decoded = type == kQueryEvent || type == kQueryCompressedEvent || type == kTableMapEvent ||
+                       type == kAnnotateRowsEvent || IsRowsEvent(type);
+  if (!HasPostHeader(type)) {
+    // Passing a Query, Table Map, rows or Annotate Rows event on undecoded would lose its statement
+    // without a word; any other type the Format Description event does not know is passed on.
+    if (decoded) return BodyError(frame, "the Format Description event gives no post-header length for this type");
+    return {};
+  }
   switch (type) {
     case kQueryEvent:
     case kQueryCompressedEvent:

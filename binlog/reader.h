@@ -98,8 +98,9 @@ class Reader {
   // The first error (of the file, of the format, or of the handler) ends the parse. A file that
   // ends at an event boundary or inside a trailing event header ends it normally; an event cut
   // inside its body, an event before the first Format Description event, a body that cannot be
-  // decoded, a rows event whose table id no Table Map event since the last statement end has
-  // mapped, and a Start Encryption event are errors.
+  // decoded, a Query, Table Map, rows or Annotate Rows event of a type the Format Description
+  // event gives no post-header length for, a rows event whose table id no Table Map event since
+  // the last statement end has mapped, and a Start Encryption event are errors.
   Status Parse(const std::string& path, const EventHandler& handler);
 
   // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for

@@ -18,6 +18,7 @@ namespace quillon::binlog {
 namespace {
 
 using testing::BinlogBuilder;
+using testing::BuiltEvent;
 using quillon::testing::ReadFileToString;
 using quillon::testing::TempDir;
 using quillon::testing::WriteStringToFile;
@@ -639,6 +640,50 @@ TEST(ReaderDecode, UndecodableBodies) {
     uint8_t type = static_cast<uint8_t>(b.data()[offset + 4]);
     EXPECT_EQ(text.rfind(std::string(EventTypeName(type)) + " event (type " + std::to_string(type) + ")", 0), 0u) << text;
   }
+}
+
+// A Format Description event that gives no post-header length for a type the reader decodes
+// (a statement would be lost without a word) ends the parse at the first event of that type.
+TEST(ReaderDecode, FormatDescriptionTooShortForADecodedType) {
+  for (uint8_t type : {2, 19, 23, 25, 30, 160, 165, 166, 171}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto build = [type](size_t post_header_types, BuiltEvent* last) {
+      BinlogBuilder b({.post_header_types = post_header_types});
+      b.FormatDescription();
+      b.Xid(1);
+      if (type > kTableMapEvent) b.TableMap(1, "d", "t");
+      switch (type) {
+        case kQueryEvent: *last = b.Query("d", "INSERT INTO t VALUES (1)"); break;
+        case kQueryCompressedEvent: *last = b.CompressedQuery("d", "INSERT INTO t VALUES (1)"); break;
+        case kTableMapEvent: *last = b.TableMap(1, "d", "t"); break;
+        case kAnnotateRowsEvent: *last = b.AnnotateRows("INSERT INTO t VALUES (1)"); break;
+        default: *last = b.Rows(type, 1, 1);
+      }
+      return b.data();
+    };
+    BuiltEvent last;
+    Outcome known = ParseBytes(build(type, &last));
+    ASSERT_TRUE(known.status.ok()) << ErrorText(known.status);
+    Outcome unknown = ParseBytes(build(type - 1, &last));
+    EXPECT_EQ(ErrorText(unknown.status),
+              std::string(EventTypeName(type)) + " event (type " + std::to_string(type) + ") at offset " +
+                  std::to_string(last.offset) + ": the Format Description event gives no post-header length for this type");
+    EXPECT_EQ(unknown.events.size(), known.events.size() - 1);
+  }
+}
+
+// The same on a real binlog whose Format Description event was cut down to one entry: the
+// start-up events pass, the first Query event stops the parse.
+TEST(ReaderSamples, FormatDescriptionCutDownStopsAtTheFirstQuery) {
+  std::string data = ReadFileToString(SamplePath("statement.000001"));
+  const size_t fde = 4, table = fde + 19 + 57, entries = 171;
+  ASSERT_EQ(static_cast<uint8_t>(data[fde + 4]), kFormatDescriptionEvent);
+  data.erase(table + 1, entries - 1);
+  const uint32_t cut_size = 252 - (entries - 1);
+  for (int i = 0; i < 4; ++i) data[fde + 9 + i] = static_cast<char>((cut_size >> (8 * i)) & 0xff);
+  Outcome got = ParseBytes(data);
+  EXPECT_EQ(ErrorText(got.status).rfind("Query event (type 2) at offset ", 0), 0u) << ErrorText(got.status);
+  for (const Seen& e : got.events) EXPECT_NE(e.kind, BodyKind::kQuery);
 }
 
 TEST(ReaderDecode, ChecksumLongerThanTheBody) {
