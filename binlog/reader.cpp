@@ -132,23 +132,36 @@ bool IsUpdateRowsEvent(uint8_t type) {
          type == kUpdateRowsCompressedEventV1 || type == kUpdateRowsCompressedEvent;
 }
 
-// A growable byte array that, unlike a vector, leaves new bytes uninitialised: the reads fill them.
-class ReadBuffer {
+// A byte array that, unlike a vector, leaves new bytes uninitialised: reads and decompression
+// fill them. It keeps the counts that show what the reader holds and copies.
+class ByteBuffer {
  public:
   char* data() { return data_.get(); }
   size_t size() const { return size_; }
-  // Grows to at least `size` bytes, keeping the first `keep` bytes.
-  void Grow(size_t size, size_t keep) {
-    if (size <= size_) return;
-    std::unique_ptr<char[]> grown(new char[size]);
-    if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
-    data_ = std::move(grown);
+  size_t peak_size() const { return peak_size_; }
+  uint64_t bytes_moved() const { return bytes_moved_; }
+
+  // Replaces the storage by `size` bytes that begin with the `keep` bytes at `from`, which may lie
+  // in the old storage.
+  void Reallocate(size_t size, const char* from, size_t keep) {
+    std::unique_ptr<char[]> fresh(size > 0 ? new char[size] : nullptr);
+    if (keep > 0) std::memcpy(fresh.get(), from, keep);
+    bytes_moved_ += keep;
+    data_ = std::move(fresh);
     size_ = size;
+    peak_size_ = std::max(peak_size_, size);
+  }
+  // Moves `n` bytes at `from`, inside this buffer, to its start.
+  void MoveToFront(const char* from, size_t n) {
+    std::memmove(data_.get(), from, n);
+    bytes_moved_ += n;
   }
 
  private:
   std::unique_ptr<char[]> data_;
   size_t size_ = 0;
+  size_t peak_size_ = 0;
+  uint64_t bytes_moved_ = 0;
 };
 
 // The unread part of a binlog: a window over a file read through a reusable buffer, or over
@@ -156,33 +169,63 @@ class ReadBuffer {
 class ByteStream {
  public:
   explicit ByteStream(std::string_view data) : data_(data.data()), size_(data.size()) {}
-  ByteStream(File* file, ReadBuffer* buffer) : file_(file), buffer_(buffer), data_(buffer->data()) {}
+  // `standard_size` is the buffer's size between events; an event larger than it grows the
+  // buffer, and GiveBack returns to it after the event.
+  ByteStream(File* file, ByteBuffer* buffer, size_t standard_size)
+      : file_(file), buffer_(buffer), standard_size_(standard_size), data_(buffer->data()) {
+    struct stat info;
+    regular_file_ = ::fstat(file->fd(), &info) == 0 && S_ISREG(info.st_mode);
+  }
 
-  // Makes `n` bytes available at data(); false when the input ends first, leaving what there
-  // is. A read error keeps the bytes read before it available.
-  Result<bool> Ensure(size_t n) {
-    if (size_ - pos_ >= n) return true;
-    if (file_ == nullptr || at_eof_) return false;
-    size_t tail = size_ - pos_;
+  // Makes `n` bytes available at data() and returns how many bytes from data() on the input
+  // holds: `n` or more, or fewer when it ends first. A read error keeps the bytes read before it
+  // available. A regular file that cannot hold `n` more bytes is not read: an event size
+  // beyond the end of the file costs no memory.
+  Result<size_t> Ensure(size_t n) {
+    if (available() >= n || file_ == nullptr || at_eof_) return available();
+    const size_t tail = available();
+    bool tail_at_front = pos_ == 0;
+    if (n > buffer_->size() && regular_file_) {
+      // The size is asked anew each time, for a file that grows while it is read.
+      struct stat info;
+      if (::fstat(file_->fd(), &info) == 0) {
+        const uint64_t file_size = static_cast<uint64_t>(info.st_size);
+        const uint64_t held = file_size > offset_ ? file_size - offset_ : 0;
+        if (held < n) return static_cast<size_t>(std::max<uint64_t>(held, tail));
+        // The file holds the whole event: the buffer grows to it at once, taking only its start.
+        buffer_->Reallocate(n, data_ + pos_, tail);
+        tail_at_front = true;
+      }
+    }
     // Only the start of an event that spans a refill is moved; it is then completed in place.
-    if (tail > 0 && pos_ > 0) std::memmove(buffer_->data(), data_ + pos_, tail);
+    if (!tail_at_front && tail > 0) buffer_->MoveToFront(data_ + pos_, tail);
     data_ = buffer_->data();
     pos_ = 0;
     size_ = tail;
     while (size_ < n && !at_eof_) {
-      // Growing step by step, as the bytes arrive, keeps a corrupt event size from claiming
-      // more memory than the file holds.
+      // Where the size of the input is not known, growing step by step, as the bytes arrive,
+      // keeps a corrupt event size from claiming more memory than the input holds.
       if (size_ == buffer_->size()) {
-        buffer_->Grow(std::min(n, buffer_->size() * 2), size_);
+        buffer_->Reallocate(std::min(n, buffer_->size() * 2), buffer_->data(), size_);
         data_ = buffer_->data();
       }
-      size_t room = buffer_->size() - size_;
+      const size_t room = buffer_->size() - size_;
       Result<size_t> got = file_->ReadFull(buffer_->data() + size_, room);
       if (!got.ok()) return std::move(got).error();
       if (*got < room) at_eof_ = true;
       size_ += *got;
     }
-    return size_ >= n;
+    return available();
+  }
+
+  // After an event that grew the buffer: back to the standard size, so that one large event
+  // does not hold its memory for the rest of the run.
+  void GiveBack() {
+    if (file_ == nullptr || buffer_->size() <= standard_size_ || available() > standard_size_) return;
+    buffer_->Reallocate(standard_size_, data(), available());
+    data_ = buffer_->data();
+    size_ = available();
+    pos_ = 0;
   }
 
   const char* data() const { return data_ + pos_; }
@@ -195,7 +238,9 @@ class ByteStream {
 
  private:
   File* file_ = nullptr;
-  ReadBuffer* buffer_ = nullptr;
+  ByteBuffer* buffer_ = nullptr;
+  size_t standard_size_ = 0;
+  bool regular_file_ = false;
   const char* data_;
   size_t size_ = 0;
   size_t pos_ = 0;
@@ -261,10 +306,15 @@ struct Reader::Impl {
   }
   bool HasPostHeader(uint8_t type) const { return type - 1u < post_header_count; }
 
+  // After an event that made it larger than the read buffer's size: back to nothing.
+  void GiveBackLargeScratch() {
+    if (scratch.size() > buffer_size) scratch.Reallocate(0, nullptr, 0);
+  }
+
   size_t buffer_size;
-  ReadBuffer buffer;
+  ByteBuffer buffer;
   // Output of the last decompression, reused from event to event.
-  std::vector<char> scratch;
+  ByteBuffer scratch;
   // Table ids of the Table Map events since the last statement end.
   std::vector<uint64_t> mapped_tables;
 
@@ -295,10 +345,10 @@ namespace {
 
 // Consumes the leading magic, or fails as a parse of the file would.
 Status ReadMagic(ByteStream& in, const std::string& name) {
-  Result<bool> magic = in.Ensure(sizeof kMagic);
-  if (!magic.ok()) return std::move(magic).error();
-  if (in.available() == 0) return Error("EOF");
-  if (!*magic || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) {
+  Result<size_t> held = in.Ensure(sizeof kMagic);
+  if (!held.ok()) return std::move(held).error();
+  if (*held == 0) return Error("EOF");
+  if (*held < sizeof kMagic || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) {
     return Error(name + " is not a valid binlog file, head 4 bytes must fe'bin' ");
   }
   in.Consume(sizeof kMagic);
@@ -313,13 +363,13 @@ Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHan
 
   char number[160];
   for (;;) {
-    Result<bool> header_ready = in.Ensure(kHeaderSize);
-    if (!header_ready.ok()) {
+    Result<size_t> header_held = in.Ensure(kHeaderSize);
+    if (!header_held.ok()) {
       std::snprintf(number, sizeof number, ", need %zu but got %zu", kHeaderSize, in.available());
-      return Error("get event header err " + header_ready.error().message() + number);
+      return Error("get event header err " + header_held.error().message() + number);
     }
     // The end of the file, or a trailing header cut short, which is taken as the end.
-    if (!*header_ready) return {};
+    if (*header_held < kHeaderSize) return {};
     Event event;
     event.header = DecodeHeader(in.data());
     event.offset = in.offset();
@@ -328,11 +378,11 @@ Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHan
       std::snprintf(number, sizeof number, "invalid event size %" PRIu32 ", must >= 19", size);
       return Error(number);
     }
-    Result<bool> event_ready = in.Ensure(size);
-    if (!event_ready.ok() || !*event_ready) {
-      std::snprintf(number, sizeof number, ", need %" PRIu32 " but got %zu", size,
-                    in.available() - kHeaderSize);
-      std::string cause = event_ready.ok() ? "EOF" : event_ready.error().message();
+    Result<size_t> event_held = in.Ensure(size);
+    if (!event_held.ok() || *event_held < size) {
+      const size_t held = event_held.ok() ? *event_held : in.available();
+      std::snprintf(number, sizeof number, ", need %" PRIu32 " but got %zu", size, held - kHeaderSize);
+      std::string cause = event_held.ok() ? "EOF" : event_held.error().message();
       return Error("get event err " + cause + number);
     }
     std::string_view body(in.data() + kHeaderSize, size - kHeaderSize);
@@ -344,6 +394,8 @@ Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHan
       mapped_tables.clear();
     }
     in.Consume(size);
+    in.GiveBack();
+    GiveBackLargeScratch();
   }
 }
 
@@ -540,7 +592,7 @@ Status Reader::Impl::Decompress(const Event& frame, std::string_view block, std:
   if (length > kMaxDecompressedSize || length > stream.size() * kMaxDeflateRatio + 64) {
     return BodyError(frame, "compressed data claims an impossible original length");
   }
-  if (scratch.size() < length || scratch.empty()) scratch.resize(std::max<size_t>(length, 1));
+  if (scratch.size() < length || scratch.size() == 0) scratch.Reallocate(std::max<size_t>(length, 1), nullptr, 0);
   uLongf produced = static_cast<uLongf>(length);
   int rc = uncompress(reinterpret_cast<Bytef*>(scratch.data()), &produced,
                       reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
@@ -568,27 +620,46 @@ Status Reader::Parse(const std::string& path, const EventHandler& handler) {
   // A small file needs no more buffer than its size; one that grows while it is read is still
   // read whole, in more refills.
   struct stat info;
-  size_t wanted = impl_->buffer_size;
+  size_t standard_size = impl_->buffer_size;
   if (::fstat(file->fd(), &info) == 0 && S_ISREG(info.st_mode)) {
-    wanted = std::min(wanted, std::max<size_t>(static_cast<size_t>(info.st_size) + 1, kMinBufferSize));
+    standard_size = std::min(standard_size, std::max<size_t>(static_cast<size_t>(info.st_size) + 1, kMinBufferSize));
   }
-  impl_->buffer.Grow(wanted, 0);
-  ByteStream in(&*file, &impl_->buffer);
-  return impl_->Run(in, path, handler);
+  if (impl_->buffer.size() < standard_size) impl_->buffer.Reallocate(standard_size, nullptr, 0);
+  // A buffer kept from a larger file's parse is not given back to this file's smaller size.
+  ByteStream in(&*file, &impl_->buffer, std::max(standard_size, impl_->buffer.size()));
+  Status parsed = impl_->Run(in, path, handler);
+  // A parse that ended inside a large event keeps no more than a parse that ended well.
+  if (impl_->buffer.size() > std::max(standard_size, impl_->buffer_size)) {
+    impl_->buffer.Reallocate(standard_size, nullptr, 0);
+  }
+  impl_->GiveBackLargeScratch();
+  return parsed;
 }
 
 Status CheckStart(const std::string& path) {
   Result<File> file = File::Open(path, O_RDONLY);
   if (!file.ok()) return std::move(file).error();
-  ReadBuffer buffer;
-  buffer.Grow(kMinBufferSize, 0);
-  ByteStream in(&*file, &buffer);
+  ByteBuffer buffer;
+  buffer.Reallocate(sizeof kMagic, nullptr, 0);
+  ByteStream in(&*file, &buffer, sizeof kMagic);
   return ReadMagic(in, path);
 }
 
 Status Reader::ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler) {
   ByteStream in(data);
-  return impl_->Run(in, name, handler);
+  Status parsed = impl_->Run(in, name, handler);
+  impl_->GiveBackLargeScratch();
+  return parsed;
+}
+
+Reader::BufferUse Reader::buffer_use() const {
+  BufferUse use;
+  use.read_buffer = impl_->buffer.size();
+  use.read_buffer_peak = impl_->buffer.peak_size();
+  use.scratch = impl_->scratch.size();
+  use.scratch_peak = impl_->scratch.peak_size();
+  use.bytes_moved = impl_->buffer.bytes_moved();
+  return use;
 }
 
 }  // namespace quillon::binlog

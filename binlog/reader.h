@@ -85,7 +85,8 @@ Status CheckStart(const std::string& path);
 class Reader {
  public:
   // Reads files through a buffer of 4 MiB (less for a smaller file); an event larger than the
-  // buffer grows it. The buffers are kept for the next parse.
+  // buffer grows it for that event only, as a compressed event's text larger than that grows the
+  // buffer it is decompressed into. The buffers are kept for the next parse.
   Reader();
   // Reads files through a buffer of `buffer_size` bytes (at least 19).
   explicit Reader(size_t buffer_size);
@@ -106,6 +107,18 @@ class Reader {
   // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for
   // the path in messages.
   Status ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler);
+
+  // Test hook: the sizes of the reader's buffers now and the most they reached since the reader
+  // was made, and the bytes it copied from one place in its read buffer to another (the start of
+  // an event that spans a refill, and what a buffer keeps when it is replaced).
+  struct BufferUse {
+    size_t read_buffer = 0;
+    size_t read_buffer_peak = 0;
+    size_t scratch = 0;
+    size_t scratch_peak = 0;
+    uint64_t bytes_moved = 0;
+  };
+  BufferUse buffer_use() const;
 
  private:
   struct Impl;
