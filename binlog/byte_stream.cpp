@@ -64,8 +64,8 @@ Result<size_t> ByteStream::Refill(size_t n) {
   return available();
 }
 
-void ByteStream::GiveBack() {
-  if (file_ == nullptr || buffer_->size() <= standard_size_ || available() > standard_size_) return;
+void ByteStream::Shrink() {
+  if (available() > standard_size_) return;
   const size_t unread = available();
   buffer_->Reallocate(standard_size_, data(), unread);
   window_ = buffer_->data();

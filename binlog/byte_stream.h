@@ -52,7 +52,9 @@ class ByteStream {
 
   // After an event that grew the buffer: back to the standard size, so that one large event
   // does not hold its memory for the rest of the run.
-  void GiveBack();
+  void GiveBack() {
+    if (file_ != nullptr && buffer_->size() > standard_size_) Shrink();
+  }
 
   const char* data() const { return window_ + position_; }
   size_t available() const { return window_size_ - position_; }
@@ -65,6 +67,7 @@ class ByteStream {
 
  private:
   Result<size_t> Refill(size_t n);
+  void Shrink();
 
   File* file_ = nullptr;
   ByteBuffer* buffer_ = nullptr;

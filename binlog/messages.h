@@ -1,8 +1,7 @@
 // The binlog reader's messages, in one place.
 //
-// Their wording is kept exactly as it is on purpose: tools and users match on these texts (the
-// framing messages are the ones other binlog tools print), so changing a word changes an
-// interface. New messages go here too, in the same plain style.
+// Their wording is kept exactly as it is on purpose: tools and users match on these texts, so
+// changing a word changes an interface. New messages go here too, in the same plain style.
 #pragma once
 
 #include <cstddef>

@@ -134,6 +134,12 @@ bool IsDecodedType(uint8_t type) {
          type == kAnnotateRowsEvent || IsRowsEvent(type);
 }
 
+// The width of the table id that opens a Table Map or rows event: 4 bytes where the type's
+// post-header is 6 bytes long, as very old servers write it, else 6.
+size_t TableIdSize(size_t post_header_length) {
+  return post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+}
+
 // Consumes the leading magic, or fails as a parse of the file would.
 Status ReadMagic(ByteStream& in, const std::string& name) {
   Result<size_t> held = in.Ensure(sizeof kMagic);
@@ -350,7 +356,7 @@ Status Reader::Impl::DecodeQuery(std::string_view body, Event* event) {
 Status Reader::Impl::DecodeTableMap(std::string_view body, Event* event) {
   const uint8_t type = event->header.type;
   const size_t post_header_length = PostHeaderLength(type);
-  const size_t table_id_size = post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+  const size_t table_id_size = TableIdSize(post_header_length);
   if (post_header_length < table_id_size + kTableMapFlagsSize) {
     return msg::BodyError(type, event->offset, msg::kShorterThanFixedPart);
   }
@@ -381,7 +387,7 @@ Status Reader::Impl::DecodeTableMap(std::string_view body, Event* event) {
 Status Reader::Impl::DecodeRows(std::string_view body, Event* event) {
   const uint8_t type = event->header.type;
   const size_t post_header_length = PostHeaderLength(type);
-  const size_t table_id_size = post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+  const size_t table_id_size = TableIdSize(post_header_length);
   if (post_header_length < table_id_size + kRowsFlagsSize) {
     return msg::BodyError(type, event->offset, msg::kShorterThanFixedPart);
   }
