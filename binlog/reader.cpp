@@ -54,8 +54,7 @@ constexpr size_t kQueryPostHeaderSize = 13;
 constexpr size_t kShortPostHeaderSize = 6;
 constexpr size_t kShortTableIdSize = 4;
 constexpr size_t kTableIdSize = 6;
-constexpr size_t kTableMapFlagsSize = 2;
-constexpr size_t kRowsFlagsSize = 2;
+constexpr size_t kFlagsSize = 2;
 constexpr size_t kRowsExtraDataLengthSize = 2;
 constexpr uint16_t kRowsStatementEnd = 0x0001;
 
@@ -134,10 +133,26 @@ bool IsDecodedType(uint8_t type) {
          type == kAnnotateRowsEvent || IsRowsEvent(type);
 }
 
-// The width of the table id that opens a Table Map or rows event: 4 bytes where the type's
-// post-header is 6 bytes long, as very old servers write it, else 6.
-size_t TableIdSize(size_t post_header_length) {
-  return post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+// The table id and flags that open the post-header of Table Map and rows events.
+struct TableIdAndFlags {
+  uint64_t table_id = 0;
+  uint16_t flags = 0;
+  size_t size = 0;  // the post-header bytes the two take
+};
+
+// Reads them at the start of `cursor`: a 4-byte table id where the type's post-header is 6 bytes
+// long, as very old servers write it, else a 6-byte one. Fails at once, naming `event`, when the
+// post-header is too short to hold them; a body too short for them fails the cursor.
+Status ReadTableIdAndFlags(const Event& event, size_t post_header_length, EventCursor& cursor,
+                           TableIdAndFlags* opening) {
+  const size_t table_id_size = post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+  if (post_header_length < table_id_size + kFlagsSize) {
+    return messages::BodyError(event.header.type, event.offset, messages::kShorterThanFixedPart);
+  }
+  opening->table_id = cursor.ReadUInt(table_id_size, messages::kShorterThanFixedPart);
+  opening->flags = cursor.ReadU16(messages::kShorterThanFixedPart);
+  opening->size = table_id_size + kFlagsSize;
+  return {};
 }
 
 // Consumes the leading magic, or fails as a parse of the file would.
@@ -356,13 +371,10 @@ Status Reader::Impl::DecodeQuery(std::string_view body, Event* event) {
 Status Reader::Impl::DecodeTableMap(std::string_view body, Event* event) {
   const uint8_t type = event->header.type;
   const size_t post_header_length = PostHeaderLength(type);
-  const size_t table_id_size = TableIdSize(post_header_length);
-  if (post_header_length < table_id_size + kTableMapFlagsSize) {
-    return msg::BodyError(type, event->offset, msg::kShorterThanFixedPart);
-  }
   EventCursor cursor(body);
-  const uint64_t table_id = cursor.ReadUInt(table_id_size, msg::kShorterThanFixedPart);
-  cursor.Skip(post_header_length - table_id_size, msg::kShorterThanFixedPart);  // flags, and what a later server adds
+  TableIdAndFlags opening;
+  if (Status read = ReadTableIdAndFlags(*event, post_header_length, cursor, &opening); !read.ok()) return read;
+  cursor.Skip(post_header_length - opening.size, msg::kShorterThanFixedPart);  // what a later server adds
   std::string_view names[2];  // database, table
   for (std::string_view& name : names) {
     const uint8_t length = cursor.ReadU8(msg::kNamePastEnd);
@@ -377,27 +389,24 @@ Status Reader::Impl::DecodeTableMap(std::string_view body, Event* event) {
   cursor.Skip((columns + 7) / 8, msg::kColumnMetadataPastEnd);  // the null bitmap
   if (!cursor.ok()) return msg::BodyError(type, event->offset, cursor.error());
   event->kind = BodyKind::kTableMap;
-  event->table_id = table_id;
+  event->table_id = opening.table_id;
   event->database = names[0];
   event->table = names[1];
-  if (!IsMapped(table_id)) mapped_tables.push_back(table_id);
+  if (!IsMapped(opening.table_id)) mapped_tables.push_back(opening.table_id);
   return {};
 }
 
 Status Reader::Impl::DecodeRows(std::string_view body, Event* event) {
   const uint8_t type = event->header.type;
   const size_t post_header_length = PostHeaderLength(type);
-  const size_t table_id_size = TableIdSize(post_header_length);
-  if (post_header_length < table_id_size + kRowsFlagsSize) {
-    return msg::BodyError(type, event->offset, msg::kShorterThanFixedPart);
-  }
-  // Version 2 layouts carry a block of extra data whose length counts its own two bytes.
-  const bool has_extra_data = post_header_length >= table_id_size + kRowsFlagsSize + kRowsExtraDataLengthSize;
   EventCursor cursor(body);
-  const uint64_t table_id = cursor.ReadUInt(table_id_size, msg::kShorterThanFixedPart);
-  const uint16_t flags = cursor.ReadU16(msg::kShorterThanFixedPart);
+  TableIdAndFlags opening;
+  if (Status read = ReadTableIdAndFlags(*event, post_header_length, cursor, &opening); !read.ok()) return read;
+  // Version 2 layouts carry a block of extra data whose length counts its own two bytes.
+  const bool has_extra_data = post_header_length >= opening.size + kRowsExtraDataLengthSize;
   const uint16_t extra_data_length = has_extra_data ? cursor.ReadU16(msg::kShorterThanFixedPart) : 0;
-  cursor.Skip(post_header_length - cursor.position(), msg::kShorterThanFixedPart);
+  const size_t post_header_read = opening.size + (has_extra_data ? kRowsExtraDataLengthSize : 0);
+  cursor.Skip(post_header_length - post_header_read, msg::kShorterThanFixedPart);  // what a later server adds
   if (cursor.ok() && has_extra_data) {
     if (extra_data_length < kRowsExtraDataLengthSize) cursor.Fail(msg::kExtraDataPastEnd);
     cursor.Skip(extra_data_length - kRowsExtraDataLengthSize, msg::kExtraDataPastEnd);
@@ -406,15 +415,15 @@ Status Reader::Impl::DecodeRows(std::string_view body, Event* event) {
   const uint64_t bitmaps = (IsUpdateRowsEvent(type) ? 2 : 1) * ((columns + 7) / 8);
   cursor.Skip(bitmaps, msg::kColumnBitmapsPastEnd);
   if (!cursor.ok()) return msg::BodyError(type, event->offset, cursor.error());
-  if (!IsMapped(table_id)) return msg::BodyError(type, event->offset, msg::UnmappedTableId(table_id));
+  if (!IsMapped(opening.table_id)) return msg::BodyError(type, event->offset, msg::UnmappedTableId(opening.table_id));
   if (IsCompressedRowsEvent(type)) {
     // The row images are not handed on, but a block that cannot be decompressed is an error.
     std::string_view rows;
     if (Status inflated = Decompress(*event, cursor.Rest(), &rows); !inflated.ok()) return inflated;
   }
   event->kind = BodyKind::kRows;
-  event->table_id = table_id;
-  event->rows_flags = flags;
+  event->table_id = opening.table_id;
+  event->rows_flags = opening.flags;
   return {};
 }
 
