@@ -14,7 +14,7 @@ class EventCursor {
  public:
   explicit EventCursor(std::string_view bytes) : bytes_(bytes) {}
 
-  bool ok() const { return error_.empty(); }
+  bool ok() const { return !failed_; }
   // The message of the first failed read or Fail; empty while ok().
   std::string_view error() const { return error_; }
   size_t position() const { return position_; }
@@ -22,7 +22,9 @@ class EventCursor {
 
   // Records `message` as the error unless an earlier one is kept.
   void Fail(std::string_view message) {
-    if (ok()) error_ = message;
+    if (failed_) return;
+    failed_ = true;
+    error_ = message;
   }
 
   uint8_t ReadU8(std::string_view if_short) { return static_cast<uint8_t>(ReadUInt(1, if_short)); }
@@ -82,6 +84,7 @@ class EventCursor {
  private:
   std::string_view bytes_;
   size_t position_ = 0;
+  bool failed_ = false;
   std::string_view error_;
 };
 

@@ -64,6 +64,10 @@ TEST(EventCursorTest, ReadsInOrderAndKeepsTheFirstError) {
   EXPECT_TRUE(exact.ok());
   exact.ReadU8("past the end");
   EXPECT_EQ(exact.error(), "past the end");
+
+  EventCursor unnamed(bytes.substr(0, 1));
+  unnamed.ReadU16({});
+  EXPECT_FALSE(unnamed.ok()) << "a failure without a message is still a failure";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The binlog reader's messages: the texts behind binlog/messages.h.
+// The binlog reader's messages and event type names: the texts behind binlog/messages.h.
 #include "binlog/messages.h"
 
 #include <zlib.h>
@@ -67,3 +67,45 @@ std::string CannotDecompress(int zlib_status) {
 }
 
 }  // namespace quillon::binlog::messages
+
+namespace quillon::binlog {
+
+std::string_view EventTypeName(uint8_t type) {
+  switch (type) {
+    case 1: return "Start v3";
+    case kQueryEvent: return "Query";
+    case 3: return "Stop";
+    case kRotateEvent: return "Rotate";
+    case 5: return "Intvar";
+    case 13: return "Rand";
+    case 14: return "User var";
+    case kFormatDescriptionEvent: return "Format Description";
+    case kXidEvent: return "Xid";
+    case 17: return "Begin Load Query";
+    case 18: return "Execute Load Query";
+    case kTableMapEvent: return "Table Map";
+    case kWriteRowsEventV1: return "Write Rows v1";
+    case kUpdateRowsEventV1: return "Update Rows v1";
+    case kDeleteRowsEventV1: return "Delete Rows v1";
+    case 26: return "Incident";
+    case kWriteRowsEventV2: return "Write Rows v2";
+    case kUpdateRowsEventV2: return "Update Rows v2";
+    case kDeleteRowsEventV2: return "Delete Rows v2";
+    case 38: return "XA Prepare";
+    case kAnnotateRowsEvent: return "Annotate Rows";
+    case kBinlogCheckpointEvent: return "Binlog Checkpoint";
+    case kGtidEvent: return "GTID";
+    case kGtidListEvent: return "GTID List";
+    case kStartEncryptionEvent: return "Start Encryption";
+    case kQueryCompressedEvent: return "Compressed Query";
+    case kWriteRowsCompressedEventV1: return "Compressed Write Rows v1";
+    case kUpdateRowsCompressedEventV1: return "Compressed Update Rows v1";
+    case kDeleteRowsCompressedEventV1: return "Compressed Delete Rows v1";
+    case kWriteRowsCompressedEvent: return "Compressed Write Rows";
+    case kUpdateRowsCompressedEvent: return "Compressed Update Rows";
+    case kDeleteRowsCompressedEvent: return "Compressed Delete Rows";
+    default: return "unknown";
+  }
+}
+
+}  // namespace quillon::binlog

@@ -31,7 +31,8 @@ Error InvalidHeaderLength(unsigned header_length);
 
 // --- Bodies that cannot be decoded ----------------------------------------------------------
 
-// "<Type> event (type N) at offset O: <cause>", the form of every decode error.
+// "<Type> event (type N) at offset O: <cause>", the form of every decode error; <Type> is
+// EventTypeName (binlog/reader.h), whose names are defined with these messages.
 Error BodyError(uint8_t type, uint64_t offset, std::string_view cause);
 
 // Causes of BodyError.

@@ -75,7 +75,8 @@ struct Event {
 // Returns an error to stop the parse; that error becomes the parse's error.
 using EventHandler = std::function<Status(const Event&)>;
 
-// A short English name of an event type ("Query", "Table Map", ...), for messages.
+// A short English name of an event type ("Query", "Table Map", ...), for messages; kept as
+// worded, like the messages of binlog/messages.h.
 std::string_view EventTypeName(uint8_t type);
 
 // Opens the file at `path` and reads its leading magic, failing exactly as Parse would on a
