@@ -103,7 +103,8 @@ class Reader {
   // inside its body, an event before the first Format Description event, a body that cannot be
   // decoded, a Query, Table Map, rows or Annotate Rows event of a type the Format Description
   // event gives no post-header length for, a rows event whose table id no Table Map event since
-  // the last statement end has mapped, and a Start Encryption event are errors.
+  // the last statement end has mapped, and a Start Encryption event are errors. An event that a
+  // regular file cannot hold to its end is reported as cut before any more of it is read.
   Status Parse(const std::string& path, const EventHandler& handler);
 
   // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for
