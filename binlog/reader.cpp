@@ -1,4 +1,6 @@
 // MariaDB binlog reader: one sequential pass that frames events and decodes the bodies the indexer uses.
+//
+// doc/binlog.md describes the bytes read here, what is checked and what is passed over.
 #include "binlog/reader.h"
 
 #include <fcntl.h>
@@ -7,61 +9,85 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/file.h"
+#include "binlog/byte_stream.h"
+#include "binlog/event_cursor.h"
+#include "binlog/messages.h"
 
 namespace quillon::binlog {
 namespace {
 
+namespace msg = messages;
+
 constexpr size_t kDefaultBufferSize = size_t{4} << 20;
 constexpr size_t kMinBufferSize = size_t{64} << 10;
-constexpr size_t kHeaderSize = 19;
-constexpr size_t kChecksumSize = 4;
 constexpr char kMagic[4] = {'\xfe', 'b', 'i', 'n'};
-// Format Description body: binlog version 2, server version 50, creation time 4, header length 1.
-constexpr size_t kFormatDescriptionFixedSize = 57;
-constexpr size_t kServerVersionSize = 50;
-// The checksum algorithm byte and the event's own CRC32 that close a checksum-aware FDE.
-constexpr size_t kFormatDescriptionTrailerSize = 5;
+
+// The common header: timestamp 4, type code 1, server id 4, event size 4, next position 4, flags 2.
+constexpr size_t kHeaderSize = 19;
+// The CRC32 that ends every event after a Format Description event whose algorithm is CRC32.
+constexpr size_t kChecksumSize = 4;
 constexpr uint8_t kChecksumCrc32 = 1;
+
+// Format Description body: binlog version 2, server version 50, creation time 4, header length 1,
+// then one post-header length per type code from 1 on, and on a checksum-aware server the
+// checksum algorithm byte and the event's own CRC32.
+constexpr size_t kBinlogVersionSize = 2;
+constexpr size_t kServerVersionSize = 50;
+constexpr size_t kCreationTimeSize = 4;
+constexpr size_t kFormatDescriptionTrailerSize = 1 + kChecksumSize;
+
+// Query post-header (13 bytes since binlog version 4): thread id 4, execution time 4, default
+// database length 1, error code 2, length of the status variables 2. Status variables, default
+// database, a zero byte and the statement text follow.
+constexpr size_t kQueryThreadIdSize = 4;
+constexpr size_t kQueryExecutionTimeSize = 4;
+constexpr size_t kQueryErrorCodeSize = 2;
+constexpr size_t kQueryPostHeaderSize = 13;
+
+// Table Map and rows post-header: table id 6 (4 where the post-header is 6 bytes), flags 2; rows
+// events of version 2 add the 2-byte length of their extra data, which counts these 2 bytes.
+constexpr size_t kShortPostHeaderSize = 6;
+constexpr size_t kShortTableIdSize = 4;
+constexpr size_t kTableIdSize = 6;
+constexpr size_t kFlagsSize = 2;
+constexpr size_t kRowsExtraDataLengthSize = 2;
 constexpr uint16_t kRowsStatementEnd = 0x0001;
+
+// Compressed block: header byte (bit 7 set, algorithm in bits 6-4 with 0 = zlib, count of length
+// bytes in bits 2-0), the original length big-endian, then a zlib stream.
+constexpr uint8_t kCompressedMark = 0x80;
+constexpr uint8_t kZlibAlgorithm = 0;
 // No statement or row image may exceed the server's 1 GiB packet limit; zlib cannot expand data by
 // more than about 1032 times. Both bound what a corrupt length field can make us allocate.
 constexpr uint64_t kMaxDecompressedSize = uint64_t{1} << 30;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
-uint16_t Load16(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(u[0] | (u[1] << 8));
+EventHeader DecodeHeader(std::string_view bytes) {
+  EventCursor cursor(bytes);
+  EventHeader header;
+  header.timestamp = cursor.ReadU32({});
+  header.type = cursor.ReadU8({});
+  header.server_id = cursor.ReadU32({});
+  header.event_size = cursor.ReadU32({});
+  header.log_pos = cursor.ReadU32({});
+  header.flags = cursor.ReadU16({});
+  return header;
 }
 
-uint32_t Load32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) |
-         (static_cast<uint32_t>(u[2]) << 16) | (static_cast<uint32_t>(u[3]) << 24);
-}
-
-uint64_t LoadN(const char* p, size_t n) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(u[i]) << (8 * i);
-  return v;
-}
-
-EventHeader DecodeHeader(const char* p) {
-  EventHeader h;
-  h.timestamp = Load32(p);
-  h.type = static_cast<uint8_t>(p[4]);
-  h.server_id = Load32(p + 5);
-  h.event_size = Load32(p + 9);
-  h.log_pos = Load32(p + 13);
-  h.flags = Load16(p + 17);
-  return h;
+// The leading decimal number of `text` from `*pos` on, advancing it; values of 256 and more are
+// reported as 256.
+unsigned ReadVersionNumber(std::string_view text, size_t* pos) {
+  unsigned value = 0;
+  while (*pos < text.size() && text[*pos] >= '0' && text[*pos] <= '9') {
+    value = std::min(value * 10 + static_cast<unsigned>(text[*pos] - '0'), 256u);
+    ++*pos;
+  }
+  return value;
 }
 
 // Whether a server of this version ends its FDE with a checksum algorithm byte and a CRC32:
@@ -70,51 +96,20 @@ bool IsChecksumAware(std::string_view version) {
   unsigned parts[3] = {0, 0, 0};
   size_t pos = 0;
   for (int i = 0; i < 3; ++i) {
-    unsigned value = 0;
-    bool too_big = false;
-    while (pos < version.size() && version[pos] >= '0' && version[pos] <= '9') {
-      value = value * 10 + static_cast<unsigned>(version[pos] - '0');
-      if (value >= 256) too_big = true, value = 256;
-      ++pos;
-    }
-    bool dot = pos < version.size() && version[pos] == '.';
-    if (too_big || (i == 0 && !dot)) {
+    const unsigned value = ReadVersionNumber(version, &pos);
+    const bool dot = pos < version.size() && version[pos] == '.';
+    if (value >= 256 || (i == 0 && !dot)) {
       parts[0] = parts[1] = parts[2] = 0;
       break;
     }
     parts[i] = value;
     if (dot) ++pos;
   }
-  bool mariadb = version.find("MariaDB") != std::string_view::npos ||
-                 version.find("-maria-") != std::string_view::npos;
-  unsigned product = (parts[0] * 256 + parts[1]) * 256 + parts[2];
-  unsigned threshold = mariadb ? (5 * 256 + 3) * 256 + 0 : (5 * 256 + 6) * 256 + 1;
+  const bool mariadb = version.find("MariaDB") != std::string_view::npos ||
+                       version.find("-maria-") != std::string_view::npos;
+  const unsigned product = (parts[0] * 256 + parts[1]) * 256 + parts[2];
+  const unsigned threshold = mariadb ? (5 * 256 + 3) * 256 + 0 : (5 * 256 + 6) * 256 + 1;
   return product >= threshold;
-}
-
-// Reads a packed (length-encoded) integer at `*pos`, advancing it; false when truncated or invalid.
-bool ReadPackedInt(std::string_view body, size_t* pos, uint64_t* value) {
-  if (*pos >= body.size()) return false;
-  auto first = static_cast<unsigned char>(body[*pos]);
-  size_t width;
-  if (first < 0xfb) {
-    *value = first;
-    *pos += 1;
-    return true;
-  }
-  if (first == 0xfc) {
-    width = 2;
-  } else if (first == 0xfd) {
-    width = 3;
-  } else if (first == 0xfe) {
-    width = 8;
-  } else {
-    return false;
-  }
-  if (body.size() - *pos - 1 < width) return false;
-  *value = LoadN(body.data() + *pos + 1, width);
-  *pos += 1 + width;
-  return true;
 }
 
 bool IsRowsEvent(uint8_t type) {
@@ -132,428 +127,308 @@ bool IsUpdateRowsEvent(uint8_t type) {
          type == kUpdateRowsCompressedEventV1 || type == kUpdateRowsCompressedEvent;
 }
 
-// A growable byte array that, unlike a vector, leaves new bytes uninitialised: the reads fill them.
-class ReadBuffer {
- public:
-  char* data() { return data_.get(); }
-  size_t size() const { return size_; }
-  // Grows to at least `size` bytes, keeping the first `keep` bytes.
-  void Grow(size_t size, size_t keep) {
-    if (size <= size_) return;
-    std::unique_ptr<char[]> grown(new char[size]);
-    if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
-    data_ = std::move(grown);
-    size_ = size;
-  }
-
- private:
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-};
-
-// The unread part of a binlog: a window over a file read through a reusable buffer, or over
-// memory. Events that lie whole in the window are decoded in place.
-class ByteStream {
- public:
-  explicit ByteStream(std::string_view data) : data_(data.data()), size_(data.size()) {}
-  ByteStream(File* file, ReadBuffer* buffer) : file_(file), buffer_(buffer), data_(buffer->data()) {}
-
-  // Makes `n` bytes available at data(); false when the input ends first, leaving what there
-  // is. A read error keeps the bytes read before it available.
-  Result<bool> Ensure(size_t n) {
-    if (size_ - pos_ >= n) return true;
-    if (file_ == nullptr || at_eof_) return false;
-    size_t tail = size_ - pos_;
-    // Only the start of an event that spans a refill is moved; it is then completed in place.
-    if (tail > 0 && pos_ > 0) std::memmove(buffer_->data(), data_ + pos_, tail);
-    data_ = buffer_->data();
-    pos_ = 0;
-    size_ = tail;
-    while (size_ < n && !at_eof_) {
-      // Growing step by step, as the bytes arrive, keeps a corrupt event size from claiming
-      // more memory than the file holds.
-      if (size_ == buffer_->size()) {
-        buffer_->Grow(std::min(n, buffer_->size() * 2), size_);
-        data_ = buffer_->data();
-      }
-      size_t room = buffer_->size() - size_;
-      Result<size_t> got = file_->ReadFull(buffer_->data() + size_, room);
-      if (!got.ok()) return std::move(got).error();
-      if (*got < room) at_eof_ = true;
-      size_ += *got;
-    }
-    return size_ >= n;
-  }
-
-  const char* data() const { return data_ + pos_; }
-  size_t available() const { return size_ - pos_; }
-  void Consume(size_t n) {
-    pos_ += n;
-    offset_ += n;
-  }
-  uint64_t offset() const { return offset_; }
-
- private:
-  File* file_ = nullptr;
-  ReadBuffer* buffer_ = nullptr;
-  const char* data_;
-  size_t size_ = 0;
-  size_t pos_ = 0;
-  uint64_t offset_ = 0;
-  bool at_eof_ = false;
-};
-
-}  // namespace
-
-std::string_view EventTypeName(uint8_t type) {
-  switch (type) {
-    case 1: return "Start v3";
-    case kQueryEvent: return "Query";
-    case 3: return "Stop";
-    case kRotateEvent: return "Rotate";
-    case 5: return "Intvar";
-    case 13: return "Rand";
-    case 14: return "User var";
-    case kFormatDescriptionEvent: return "Format Description";
-    case kXidEvent: return "Xid";
-    case 17: return "Begin Load Query";
-    case 18: return "Execute Load Query";
-    case kTableMapEvent: return "Table Map";
-    case kWriteRowsEventV1: return "Write Rows v1";
-    case kUpdateRowsEventV1: return "Update Rows v1";
-    case kDeleteRowsEventV1: return "Delete Rows v1";
-    case 26: return "Incident";
-    case kWriteRowsEventV2: return "Write Rows v2";
-    case kUpdateRowsEventV2: return "Update Rows v2";
-    case kDeleteRowsEventV2: return "Delete Rows v2";
-    case 38: return "XA Prepare";
-    case kAnnotateRowsEvent: return "Annotate Rows";
-    case kBinlogCheckpointEvent: return "Binlog Checkpoint";
-    case kGtidEvent: return "GTID";
-    case kGtidListEvent: return "GTID List";
-    case kStartEncryptionEvent: return "Start Encryption";
-    case kQueryCompressedEvent: return "Compressed Query";
-    case kWriteRowsCompressedEventV1: return "Compressed Write Rows v1";
-    case kUpdateRowsCompressedEventV1: return "Compressed Update Rows v1";
-    case kDeleteRowsCompressedEventV1: return "Compressed Delete Rows v1";
-    case kWriteRowsCompressedEvent: return "Compressed Write Rows";
-    case kUpdateRowsCompressedEvent: return "Compressed Update Rows";
-    case kDeleteRowsCompressedEvent: return "Compressed Delete Rows";
-    default: return "unknown";
-  }
+// The types whose bodies the reader decodes; the others are handed on undecoded.
+bool IsDecodedType(uint8_t type) {
+  return type == kQueryEvent || type == kQueryCompressedEvent || type == kTableMapEvent ||
+         type == kAnnotateRowsEvent || IsRowsEvent(type);
 }
 
-struct Reader::Impl {
-  explicit Impl(size_t buffer_size) : buffer_size(std::max(buffer_size, kHeaderSize)) {}
-
-  Status Run(ByteStream& in, const std::string& name, const EventHandler& handler);
-  Status DecodeBody(const Event& frame, std::string_view body, Event* event);
-  Status DecodeFormatDescription(std::string_view body, Event* event);
-  Status DecodeQuery(const Event& frame, std::string_view body, Event* event);
-  Status DecodeTableMap(const Event& frame, std::string_view body, Event* event);
-  Status DecodeRows(const Event& frame, std::string_view body, Event* event);
-  Status Decompress(const Event& frame, std::string_view block, std::string_view* out);
-  Error BodyError(const Event& frame, std::string_view what) const;
-  void Reset();
-
-  size_t PostHeaderLength(uint8_t type) const {
-    return type - 1u < post_header_count ? post_header[type - 1u] : 0;
-  }
-  bool HasPostHeader(uint8_t type) const { return type - 1u < post_header_count; }
-
-  size_t buffer_size;
-  ReadBuffer buffer;
-  // Output of the last decompression, reused from event to event.
-  std::vector<char> scratch;
-  // Table ids of the Table Map events since the last statement end.
-  std::vector<uint64_t> mapped_tables;
-
-  // What the last Format Description event said about the events after it.
-  bool seen_format_description = false;
-  bool checksummed = false;
-  size_t post_header_count = 0;
-  std::array<uint8_t, 255> post_header{};
+// The table id and flags that open the post-header of Table Map and rows events.
+struct TableIdAndFlags {
+  uint64_t table_id = 0;
+  uint16_t flags = 0;
+  size_t size = 0;  // the post-header bytes the two take
 };
 
-void Reader::Impl::Reset() {
-  mapped_tables.clear();
-  seen_format_description = false;
-  checksummed = false;
-  post_header_count = 0;
-  post_header.fill(0);
+// Reads them at the start of `cursor`: a 4-byte table id where the type's post-header is 6 bytes
+// long, as very old servers write it, else a 6-byte one. Fails at once, naming `event`, when the
+// post-header is too short to hold them; a body too short for them fails the cursor.
+Status ReadTableIdAndFlags(const Event& event, size_t post_header_length, EventCursor& cursor,
+                           TableIdAndFlags* opening) {
+  const size_t table_id_size = post_header_length == kShortPostHeaderSize ? kShortTableIdSize : kTableIdSize;
+  if (post_header_length < table_id_size + kFlagsSize) {
+    return msg::BodyError(event.header.type, event.offset, msg::kShorterThanFixedPart);
+  }
+  opening->table_id = cursor.ReadUInt(table_id_size, msg::kShorterThanFixedPart);
+  opening->flags = cursor.ReadU16(msg::kShorterThanFixedPart);
+  opening->size = table_id_size + kFlagsSize;
+  return {};
 }
-
-Error Reader::Impl::BodyError(const Event& frame, std::string_view what) const {
-  char prefix[128];
-  std::snprintf(prefix, sizeof prefix, "%.*s event (type %u) at offset %" PRIu64 ": ",
-                static_cast<int>(EventTypeName(frame.header.type).size()),
-                EventTypeName(frame.header.type).data(), frame.header.type, frame.offset);
-  return Error(std::string(prefix).append(what));
-}
-
-namespace {
 
 // Consumes the leading magic, or fails as a parse of the file would.
 Status ReadMagic(ByteStream& in, const std::string& name) {
-  Result<bool> magic = in.Ensure(sizeof kMagic);
-  if (!magic.ok()) return std::move(magic).error();
-  if (in.available() == 0) return Error("EOF");
-  if (!*magic || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) {
-    return Error(name + " is not a valid binlog file, head 4 bytes must fe'bin' ");
-  }
+  Result<size_t> held = in.Ensure(sizeof kMagic);
+  if (!held.ok()) return std::move(held).error();
+  if (*held == 0) return msg::EndOfFile();
+  if (*held < sizeof kMagic || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) return msg::NotABinlog(name);
   in.Consume(sizeof kMagic);
   return {};
 }
 
 }  // namespace
 
+struct Reader::Impl {
+  explicit Impl(size_t buffer_size) : buffer_size(std::max(buffer_size, kHeaderSize)) {}
+
+  Status Run(ByteStream& in, const std::string& name, const EventHandler& handler);
+  // Each decoder fills `event`, whose header and offset are set, from the event's body: the bytes
+  // after the common header, less the checksum.
+  Status DecodeBody(std::string_view body, Event* event);
+  Status DecodeFormatDescription(std::string_view body, Event* event);
+  Status DecodeQuery(std::string_view body, Event* event);
+  Status DecodeTableMap(std::string_view body, Event* event);
+  Status DecodeRows(std::string_view body, Event* event);
+  Status DecodeAnnotateRows(std::string_view body, Event* event);
+  // Decompresses a compressed block into `scratch`; `text` views the result.
+  Status Decompress(const Event& event, std::string_view block, std::string_view* text);
+  void Reset();
+
+  bool HasPostHeader(uint8_t type) const { return type - 1u < post_header_types; }
+  size_t PostHeaderLength(uint8_t type) const { return HasPostHeader(type) ? post_header_lengths[type - 1u] : 0; }
+  bool IsMapped(uint64_t table_id) const {
+    return std::find(mapped_tables.rbegin(), mapped_tables.rend(), table_id) != mapped_tables.rend();
+  }
+
+  // After an event that made it larger than the read buffer's size: back to nothing.
+  void GiveBackLargeScratch() {
+    if (scratch.size() > buffer_size) scratch.Reallocate(0, nullptr, 0);
+  }
+
+  size_t buffer_size;
+  ByteBuffer buffer;
+  // Output of the last decompression, reused from event to event.
+  ByteBuffer scratch;
+  // Table ids of the Table Map events since the last statement end.
+  std::vector<uint64_t> mapped_tables;
+
+  // What the last Format Description event said about the events after it.
+  bool seen_format_description = false;
+  bool checksummed = false;
+  // Type codes 1 to post_header_types have a post-header length, of type code t at [t - 1].
+  size_t post_header_types = 0;
+  std::array<uint8_t, 255> post_header_lengths{};
+};
+
+void Reader::Impl::Reset() {
+  mapped_tables.clear();
+  seen_format_description = false;
+  checksummed = false;
+  post_header_types = 0;
+  post_header_lengths.fill(0);
+}
+
 Status Reader::Impl::Run(ByteStream& in, const std::string& name, const EventHandler& handler) {
   Reset();
   if (Status magic = ReadMagic(in, name); !magic.ok()) return magic;
 
-  char number[160];
   for (;;) {
-    Result<bool> header_ready = in.Ensure(kHeaderSize);
-    if (!header_ready.ok()) {
-      std::snprintf(number, sizeof number, ", need %zu but got %zu", kHeaderSize, in.available());
-      return Error("get event header err " + header_ready.error().message() + number);
-    }
+    Result<size_t> header_held = in.Ensure(kHeaderSize);
+    if (!header_held.ok()) return msg::HeaderReadFailed(header_held.error().message(), in.available());
     // The end of the file, or a trailing header cut short, which is taken as the end.
-    if (!*header_ready) return {};
+    if (*header_held < kHeaderSize) return {};
     Event event;
-    event.header = DecodeHeader(in.data());
+    event.header = DecodeHeader(std::string_view(in.data(), kHeaderSize));
     event.offset = in.offset();
-    const uint32_t size = event.header.event_size;
-    if (size < kHeaderSize) {
-      std::snprintf(number, sizeof number, "invalid event size %" PRIu32 ", must >= 19", size);
-      return Error(number);
+    const uint32_t event_size = event.header.event_size;
+    if (event_size < kHeaderSize) return msg::InvalidEventSize(event_size);
+    Result<size_t> event_held = in.Ensure(event_size);
+    if (!event_held.ok()) {
+      return msg::EventCut(event_held.error().message(), event_size, in.available() - kHeaderSize);
     }
-    Result<bool> event_ready = in.Ensure(size);
-    if (!event_ready.ok() || !*event_ready) {
-      std::snprintf(number, sizeof number, ", need %" PRIu32 " but got %zu", size,
-                    in.available() - kHeaderSize);
-      std::string cause = event_ready.ok() ? "EOF" : event_ready.error().message();
-      return Error("get event err " + cause + number);
-    }
-    std::string_view body(in.data() + kHeaderSize, size - kHeaderSize);
-    Status decoded = DecodeBody(event, body, &event);
+    if (*event_held < event_size) return msg::EventCut("EOF", event_size, *event_held - kHeaderSize);
+    Status decoded = DecodeBody(std::string_view(in.data() + kHeaderSize, event_size - kHeaderSize), &event);
     if (!decoded.ok()) return decoded;
     Status handled = handler(event);
     if (!handled.ok()) return handled;
     if (event.kind == BodyKind::kRows && (event.rows_flags & kRowsStatementEnd) != 0) {
       mapped_tables.clear();
     }
-    in.Consume(size);
+    in.Consume(event_size);
+    in.GiveBack();
+    GiveBackLargeScratch();
   }
 }
 
-Status Reader::Impl::DecodeBody(const Event& frame, std::string_view body, Event* event) {
-  const uint8_t type = frame.header.type;
+Status Reader::Impl::DecodeBody(std::string_view body, Event* event) {
+  const uint8_t type = event->header.type;
   if (type == kFormatDescriptionEvent) return DecodeFormatDescription(body, event);
-  if (!seen_format_description) {
-    return BodyError(frame, "comes before any Format Description event");
-  }
+  if (!seen_format_description) return msg::BodyError(type, event->offset, msg::kBeforeFormatDescription);
   if (checksummed) {
-    if (body.size() < kChecksumSize) return BodyError(frame, "body is shorter than its checksum");
+    if (body.size() < kChecksumSize) return msg::BodyError(type, event->offset, msg::kShorterThanChecksum);
     body.remove_suffix(kChecksumSize);
   }
-  if (type == kStartEncryptionEvent) {
-    return BodyError(frame, "the binlog is encrypted; the events after this one cannot be read "
-                            "without the encryption key");
+  if (type == kStartEncryptionEvent) return msg::BodyError(type, event->offset, msg::kEncrypted);
+  if (!HasPostHeader(type)) {
+    // Passing a Query, Table Map, rows or Annotate Rows event on undecoded would lose its statement
+    // without a word; any other type the Format Description event does not know is passed on.
+    if (IsDecodedType(type)) return msg::BodyError(type, event->offset, msg::kNoPostHeaderLength);
+    return {};
   }
-  // A type the Format Description event gives no post-header length for is passed on undecoded.
-  if (!HasPostHeader(type)) return {};
   switch (type) {
     case kQueryEvent:
     case kQueryCompressedEvent:
-      return DecodeQuery(frame, body, event);
+      return DecodeQuery(body, event);
     case kTableMapEvent:
-      return DecodeTableMap(frame, body, event);
-    case kAnnotateRowsEvent: {
-      size_t fixed = PostHeaderLength(type);
-      if (body.size() < fixed) return BodyError(frame, "body is shorter than its fixed part");
-      event->kind = BodyKind::kAnnotateRows;
-      event->query = body.substr(fixed);
-      return {};
-    }
+      return DecodeTableMap(body, event);
+    case kAnnotateRowsEvent:
+      return DecodeAnnotateRows(body, event);
     default:
-      if (IsRowsEvent(type)) return DecodeRows(frame, body, event);
+      if (IsRowsEvent(type)) return DecodeRows(body, event);
       return {};
   }
 }
 
 Status Reader::Impl::DecodeFormatDescription(std::string_view body, Event* event) {
-  const Event& frame = *event;
-  if (body.size() < kFormatDescriptionFixedSize) {
-    return BodyError(frame, "body is shorter than its fixed part");
-  }
-  const auto header_length = static_cast<unsigned char>(body[kFormatDescriptionFixedSize - 1]);
-  if (header_length != kHeaderSize) {
-    char message[64];
-    std::snprintf(message, sizeof message, "invalid event header length %u, must 19", header_length);
-    return Error(message);
-  }
-  std::string_view version = body.substr(2, kServerVersionSize);
+  EventCursor cursor(body);
+  cursor.Skip(kBinlogVersionSize, msg::kShorterThanFixedPart);
+  std::string_view version = cursor.Bytes(kServerVersionSize, msg::kShorterThanFixedPart);
+  cursor.Skip(kCreationTimeSize, msg::kShorterThanFixedPart);
+  const uint8_t header_length = cursor.ReadU8(msg::kShorterThanFixedPart);
+  if (!cursor.ok()) return msg::BodyError(event->header.type, event->offset, cursor.error());
+  if (header_length != kHeaderSize) return msg::InvalidHeaderLength(header_length);
   version = version.substr(0, std::min(version.find('\0'), version.size()));
-  size_t table_end = body.size();
+  std::string_view lengths = cursor.Rest();
   checksummed = false;
   if (IsChecksumAware(version)) {
-    if (body.size() < kFormatDescriptionFixedSize + kFormatDescriptionTrailerSize) {
-      return BodyError(frame, "body is too short for its checksum algorithm and checksum");
+    if (lengths.size() < kFormatDescriptionTrailerSize) {
+      return msg::BodyError(event->header.type, event->offset, msg::kNoRoomForChecksumAlgorithm);
     }
-    table_end -= kFormatDescriptionTrailerSize;
-    checksummed = static_cast<uint8_t>(body[table_end]) == kChecksumCrc32;
+    lengths.remove_suffix(kFormatDescriptionTrailerSize);
+    checksummed = static_cast<uint8_t>(body[body.size() - kFormatDescriptionTrailerSize]) == kChecksumCrc32;
   }
-  post_header_count = std::min(table_end - kFormatDescriptionFixedSize, post_header.size());
-  post_header.fill(0);
-  std::memcpy(post_header.data(), body.data() + kFormatDescriptionFixedSize, post_header_count);
+  post_header_types = std::min(lengths.size(), post_header_lengths.size());
+  post_header_lengths.fill(0);
+  std::memcpy(post_header_lengths.data(), lengths.data(), post_header_types);
   seen_format_description = true;
   event->kind = BodyKind::kFormatDescription;
   event->server_version = version;
   return {};
 }
 
-Status Reader::Impl::DecodeQuery(const Event& frame, std::string_view body, Event* event) {
-  // Thread id 4, execution time 4, database length 1, error code 2, status variables length 2.
-  constexpr size_t kQueryFields = 13;
-  const size_t fixed = PostHeaderLength(frame.header.type);
-  if (fixed < kQueryFields) return BodyError(frame, "post-header is shorter than 13 bytes");
-  if (body.size() < fixed) return BodyError(frame, "body is shorter than its fixed part");
-  const size_t schema_length = static_cast<unsigned char>(body[8]);
-  const size_t status_length = Load16(body.data() + 11);
-  const size_t schema_start = fixed + status_length;
-  if (body.size() - fixed < status_length + schema_length + 1) {
-    return BodyError(frame, "status variables and default database run past the end of the body");
-  }
-  if (body[schema_start + schema_length] != '\0') {
-    return BodyError(frame, "default database is not followed by a zero byte");
-  }
-  event->schema = body.substr(schema_start, schema_length);
-  std::string_view text = body.substr(schema_start + schema_length + 1);
-  if (frame.header.type == kQueryCompressedEvent) {
-    Status inflated = Decompress(frame, text, &text);
-    if (!inflated.ok()) return inflated;
+Status Reader::Impl::DecodeQuery(std::string_view body, Event* event) {
+  const uint8_t type = event->header.type;
+  const size_t post_header_length = PostHeaderLength(type);
+  if (post_header_length < kQueryPostHeaderSize) return msg::BodyError(type, event->offset, msg::kQueryPostHeaderTooShort);
+  EventCursor cursor(body);
+  cursor.Skip(kQueryThreadIdSize + kQueryExecutionTimeSize, msg::kShorterThanFixedPart);
+  const uint8_t database_length = cursor.ReadU8(msg::kShorterThanFixedPart);
+  cursor.Skip(kQueryErrorCodeSize, msg::kShorterThanFixedPart);
+  const uint16_t status_variables_length = cursor.ReadU16(msg::kShorterThanFixedPart);
+  // What a later server adds to the post-header.
+  cursor.Skip(post_header_length - kQueryPostHeaderSize, msg::kShorterThanFixedPart);
+  cursor.Skip(status_variables_length, msg::kStatusVariablesPastEnd);
+  const std::string_view database = cursor.Bytes(database_length, msg::kStatusVariablesPastEnd);
+  if (cursor.ReadU8(msg::kStatusVariablesPastEnd) != 0) cursor.Fail(msg::kDatabaseNotZeroTerminated);
+  if (!cursor.ok()) return msg::BodyError(type, event->offset, cursor.error());
+  std::string_view text = cursor.Rest();
+  if (type == kQueryCompressedEvent) {
+    if (Status inflated = Decompress(*event, text, &text); !inflated.ok()) return inflated;
   }
   event->kind = BodyKind::kQuery;
+  event->schema = database;
   event->query = text;
   return {};
 }
 
-Status Reader::Impl::DecodeTableMap(const Event& frame, std::string_view body, Event* event) {
-  const size_t fixed = PostHeaderLength(frame.header.type);
-  const size_t id_width = fixed == 6 ? 4 : 6;
-  if (fixed < id_width + 2 || body.size() < fixed) {
-    return BodyError(frame, "body is shorter than its fixed part");
-  }
-  const uint64_t table_id = LoadN(body.data(), id_width);
-  size_t pos = fixed;
-  std::string_view names[2];
+Status Reader::Impl::DecodeTableMap(std::string_view body, Event* event) {
+  const uint8_t type = event->header.type;
+  const size_t post_header_length = PostHeaderLength(type);
+  EventCursor cursor(body);
+  TableIdAndFlags opening;
+  if (Status read = ReadTableIdAndFlags(*event, post_header_length, cursor, &opening); !read.ok()) return read;
+  cursor.Skip(post_header_length - opening.size, msg::kShorterThanFixedPart);  // what a later server adds
+  std::string_view names[2];  // database, table
   for (std::string_view& name : names) {
-    if (pos >= body.size()) return BodyError(frame, "database or table name runs past the end of the body");
-    size_t length = static_cast<unsigned char>(body[pos]);
-    if (body.size() - pos - 1 < length + 1) {
-      return BodyError(frame, "database or table name runs past the end of the body");
-    }
-    if (body[pos + 1 + length] != '\0') return BodyError(frame, "name is not followed by a zero byte");
-    name = body.substr(pos + 1, length);
-    pos += length + 2;
+    const uint8_t length = cursor.ReadU8(msg::kNamePastEnd);
+    name = cursor.Bytes(length, msg::kNamePastEnd);
+    const uint8_t terminator = cursor.ReadU8(msg::kNamePastEnd);
+    if (cursor.ok() && terminator != 0) cursor.Fail(msg::kNameNotZeroTerminated);
   }
-  uint64_t columns = 0;
-  uint64_t metadata_length = 0;
-  if (!ReadPackedInt(body, &pos, &columns) || body.size() - pos < columns) {
-    return BodyError(frame, "column types run past the end of the body");
-  }
-  pos += columns;
-  if (!ReadPackedInt(body, &pos, &metadata_length) || body.size() - pos < metadata_length ||
-      body.size() - pos - metadata_length < (columns + 7) / 8) {
-    return BodyError(frame, "column metadata runs past the end of the body");
-  }
+  const uint64_t columns = cursor.ReadPackedInt(msg::kColumnTypesPastEnd);
+  cursor.Skip(columns, msg::kColumnTypesPastEnd);
+  const uint64_t metadata_length = cursor.ReadPackedInt(msg::kColumnMetadataPastEnd);
+  cursor.Skip(metadata_length, msg::kColumnMetadataPastEnd);
+  cursor.Skip((columns + 7) / 8, msg::kColumnMetadataPastEnd);  // the null bitmap
+  if (!cursor.ok()) return msg::BodyError(type, event->offset, cursor.error());
   event->kind = BodyKind::kTableMap;
-  event->table_id = table_id;
+  event->table_id = opening.table_id;
   event->database = names[0];
   event->table = names[1];
-  if (std::find(mapped_tables.rbegin(), mapped_tables.rend(), table_id) == mapped_tables.rend()) {
-    mapped_tables.push_back(table_id);
-  }
+  if (!IsMapped(opening.table_id)) mapped_tables.push_back(opening.table_id);
   return {};
 }
 
-Status Reader::Impl::DecodeRows(const Event& frame, std::string_view body, Event* event) {
-  const uint8_t type = frame.header.type;
-  const size_t fixed = PostHeaderLength(type);
-  const size_t id_width = fixed == 6 ? 4 : 6;
-  if (fixed < id_width + 2 || body.size() < fixed) {
-    return BodyError(frame, "body is shorter than its fixed part");
-  }
-  const uint64_t table_id = LoadN(body.data(), id_width);
-  const uint16_t flags = Load16(body.data() + id_width);
-  size_t pos = fixed;
+Status Reader::Impl::DecodeRows(std::string_view body, Event* event) {
+  const uint8_t type = event->header.type;
+  const size_t post_header_length = PostHeaderLength(type);
+  EventCursor cursor(body);
+  TableIdAndFlags opening;
+  if (Status read = ReadTableIdAndFlags(*event, post_header_length, cursor, &opening); !read.ok()) return read;
   // Version 2 layouts carry a block of extra data whose length counts its own two bytes.
-  if (fixed >= id_width + 4) {
-    const size_t extra = Load16(body.data() + id_width + 2);
-    if (extra < 2 || body.size() - pos < extra - 2) {
-      return BodyError(frame, "extra data runs past the end of the body");
-    }
-    pos += extra - 2;
+  const bool has_extra_data = post_header_length >= opening.size + kRowsExtraDataLengthSize;
+  const uint16_t extra_data_length = has_extra_data ? cursor.ReadU16(msg::kShorterThanFixedPart) : 0;
+  const size_t post_header_read = opening.size + (has_extra_data ? kRowsExtraDataLengthSize : 0);
+  cursor.Skip(post_header_length - post_header_read, msg::kShorterThanFixedPart);  // what a later server adds
+  if (cursor.ok() && has_extra_data) {
+    if (extra_data_length < kRowsExtraDataLengthSize) cursor.Fail(msg::kExtraDataPastEnd);
+    cursor.Skip(extra_data_length - kRowsExtraDataLengthSize, msg::kExtraDataPastEnd);
   }
-  uint64_t columns = 0;
-  if (!ReadPackedInt(body, &pos, &columns)) return BodyError(frame, "column count is missing");
+  const uint64_t columns = cursor.ReadPackedInt(msg::kColumnCountMissing);
   const uint64_t bitmaps = (IsUpdateRowsEvent(type) ? 2 : 1) * ((columns + 7) / 8);
-  if (body.size() - pos < bitmaps) return BodyError(frame, "column bitmaps run past the end of the body");
-  pos += bitmaps;
-  if (std::find(mapped_tables.rbegin(), mapped_tables.rend(), table_id) == mapped_tables.rend()) {
-    char message[128];
-    std::snprintf(message, sizeof message,
-                  "table id %" PRIu64 " names no Table Map event since the last statement end", table_id);
-    return BodyError(frame, message);
-  }
+  cursor.Skip(bitmaps, msg::kColumnBitmapsPastEnd);
+  if (!cursor.ok()) return msg::BodyError(type, event->offset, cursor.error());
+  if (!IsMapped(opening.table_id)) return msg::BodyError(type, event->offset, msg::UnmappedTableId(opening.table_id));
   if (IsCompressedRowsEvent(type)) {
+    // The row images are not handed on, but a block that cannot be decompressed is an error.
     std::string_view rows;
-    Status inflated = Decompress(frame, body.substr(pos), &rows);
-    if (!inflated.ok()) return inflated;
+    if (Status inflated = Decompress(*event, cursor.Rest(), &rows); !inflated.ok()) return inflated;
   }
   event->kind = BodyKind::kRows;
-  event->table_id = table_id;
-  event->rows_flags = flags;
+  event->table_id = opening.table_id;
+  event->rows_flags = opening.flags;
   return {};
 }
 
-Status Reader::Impl::Decompress(const Event& frame, std::string_view block, std::string_view* out) {
-  if (block.empty()) return BodyError(frame, "compressed data is missing");
-  const auto head = static_cast<unsigned char>(block[0]);
-  const size_t length_bytes = head & 7u;
-  if ((head & 0x80u) == 0 || ((head >> 4) & 7u) != 0 || length_bytes < 1 || length_bytes > 4) {
-    char message[80];
-    std::snprintf(message, sizeof message, "unknown compression header byte 0x%02x", head);
-    return BodyError(frame, message);
+Status Reader::Impl::DecodeAnnotateRows(std::string_view body, Event* event) {
+  EventCursor cursor(body);
+  cursor.Skip(PostHeaderLength(event->header.type), msg::kShorterThanFixedPart);
+  if (!cursor.ok()) return msg::BodyError(event->header.type, event->offset, cursor.error());
+  event->kind = BodyKind::kAnnotateRows;
+  event->query = cursor.Rest();
+  return {};
+}
+
+Status Reader::Impl::Decompress(const Event& event, std::string_view block, std::string_view* text) {
+  const uint8_t type = event.header.type;
+  if (block.empty()) return msg::BodyError(type, event.offset, msg::kCompressedDataMissing);
+  EventCursor cursor(block);
+  const uint8_t header_byte = cursor.ReadU8({});
+  const size_t length_bytes = header_byte & 7u;
+  const unsigned algorithm = (header_byte >> 4) & 7u;
+  if ((header_byte & kCompressedMark) == 0 || algorithm != kZlibAlgorithm || length_bytes < 1 || length_bytes > 4) {
+    return msg::BodyError(type, event.offset, msg::UnknownCompressionHeader(header_byte));
   }
-  if (block.size() < 1 + length_bytes) return BodyError(frame, "compressed data is cut short");
-  uint64_t length = 0;
-  for (size_t i = 0; i < length_bytes; ++i) length = (length << 8) | static_cast<unsigned char>(block[1 + i]);
-  const std::string_view stream = block.substr(1 + length_bytes);
+  const uint64_t length = cursor.ReadBigEndian(length_bytes, msg::kCompressedDataCut);
+  if (!cursor.ok()) return msg::BodyError(type, event.offset, cursor.error());
+  const std::string_view stream = cursor.Rest();
   if (length > kMaxDecompressedSize || length > stream.size() * kMaxDeflateRatio + 64) {
-    return BodyError(frame, "compressed data claims an impossible original length");
+    return msg::BodyError(type, event.offset, msg::kImpossibleOriginalLength);
   }
-  if (scratch.size() < length || scratch.empty()) scratch.resize(std::max<size_t>(length, 1));
+  if (scratch.size() < length || scratch.size() == 0) scratch.Reallocate(std::max<size_t>(length, 1), nullptr, 0);
   uLongf produced = static_cast<uLongf>(length);
-  int rc = uncompress(reinterpret_cast<Bytef*>(scratch.data()), &produced,
-                      reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
-  if (rc != Z_OK) {
-    return BodyError(frame, std::string("compressed data cannot be decompressed: ") +
-                                (rc == Z_BUF_ERROR ? "longer than its stated length or cut short" : zError(rc)));
-  }
-  if (produced != length) {
-    return BodyError(frame, "compressed data is shorter than its stated length");
-  }
-  *out = std::string_view(scratch.data(), length);
+  const int status = uncompress(reinterpret_cast<Bytef*>(scratch.data()), &produced,
+                                reinterpret_cast<const Bytef*>(stream.data()), static_cast<uLong>(stream.size()));
+  if (status != Z_OK) return msg::BodyError(type, event.offset, msg::CannotDecompress(status));
+  if (produced != length) return msg::BodyError(type, event.offset, msg::kDecompressedTooShort);
+  *text = std::string_view(scratch.data(), length);
   return {};
 }
 
 Reader::Reader() : Reader(kDefaultBufferSize) {}
 
-Reader::Reader(size_t buffer_size) : impl_(new Impl(buffer_size)) {}
+Reader::Reader(size_t buffer_size) : impl_(std::make_unique<Impl>(buffer_size)) {}
 
-Reader::~Reader() { delete impl_; }
+Reader::~Reader() = default;
 
 Status Reader::Parse(const std::string& path, const EventHandler& handler) {
   Result<File> file = File::Open(path, O_RDONLY);
@@ -562,27 +437,46 @@ Status Reader::Parse(const std::string& path, const EventHandler& handler) {
   // A small file needs no more buffer than its size; one that grows while it is read is still
   // read whole, in more refills.
   struct stat info;
-  size_t wanted = impl_->buffer_size;
+  size_t standard_size = impl_->buffer_size;
   if (::fstat(file->fd(), &info) == 0 && S_ISREG(info.st_mode)) {
-    wanted = std::min(wanted, std::max<size_t>(static_cast<size_t>(info.st_size) + 1, kMinBufferSize));
+    standard_size = std::min(standard_size, std::max<size_t>(static_cast<size_t>(info.st_size) + 1, kMinBufferSize));
   }
-  impl_->buffer.Grow(wanted, 0);
-  ByteStream in(&*file, &impl_->buffer);
-  return impl_->Run(in, path, handler);
+  if (impl_->buffer.size() < standard_size) impl_->buffer.Reallocate(standard_size, nullptr, 0);
+  // A buffer kept from a larger file's parse is not given back to this file's smaller size.
+  ByteStream in(&*file, &impl_->buffer, std::max(standard_size, impl_->buffer.size()));
+  Status parsed = impl_->Run(in, path, handler);
+  // A parse that ended inside a large event keeps no more than a parse that ended well.
+  if (impl_->buffer.size() > std::max(standard_size, impl_->buffer_size)) {
+    impl_->buffer.Reallocate(standard_size, nullptr, 0);
+  }
+  impl_->GiveBackLargeScratch();
+  return parsed;
 }
 
 Status CheckStart(const std::string& path) {
   Result<File> file = File::Open(path, O_RDONLY);
   if (!file.ok()) return std::move(file).error();
-  ReadBuffer buffer;
-  buffer.Grow(kMinBufferSize, 0);
-  ByteStream in(&*file, &buffer);
+  ByteBuffer buffer;
+  buffer.Reallocate(sizeof kMagic, nullptr, 0);
+  ByteStream in(&*file, &buffer, sizeof kMagic);
   return ReadMagic(in, path);
 }
 
 Status Reader::ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler) {
   ByteStream in(data);
-  return impl_->Run(in, name, handler);
+  Status parsed = impl_->Run(in, name, handler);
+  impl_->GiveBackLargeScratch();
+  return parsed;
+}
+
+Reader::BufferUse Reader::buffer_use() const {
+  BufferUse use;
+  use.read_buffer = impl_->buffer.size();
+  use.read_buffer_peak = impl_->buffer.peak_size();
+  use.scratch = impl_->scratch.size();
+  use.scratch_peak = impl_->scratch.peak_size();
+  use.bytes_moved = impl_->buffer.bytes_moved();
+  return use;
 }
 
 }  // namespace quillon::binlog

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,7 +75,8 @@ struct Event {
 // Returns an error to stop the parse; that error becomes the parse's error.
 using EventHandler = std::function<Status(const Event&)>;
 
-// A short English name of an event type ("Query", "Table Map", ...), for messages.
+// A short English name of an event type ("Query", "Table Map", ...), for messages; kept as
+// worded, like the messages of binlog/messages.h.
 std::string_view EventTypeName(uint8_t type);
 
 // Opens the file at `path` and reads its leading magic, failing exactly as Parse would on a
@@ -85,7 +87,8 @@ Status CheckStart(const std::string& path);
 class Reader {
  public:
   // Reads files through a buffer of 4 MiB (less for a smaller file); an event larger than the
-  // buffer grows it. The buffers are kept for the next parse.
+  // buffer grows it for that event only, as a compressed event's text larger than that grows the
+  // buffer it is decompressed into. The buffers are kept for the next parse.
   Reader();
   // Reads files through a buffer of `buffer_size` bytes (at least 19).
   explicit Reader(size_t buffer_size);
@@ -98,17 +101,31 @@ class Reader {
   // The first error (of the file, of the format, or of the handler) ends the parse. A file that
   // ends at an event boundary or inside a trailing event header ends it normally; an event cut
   // inside its body, an event before the first Format Description event, a body that cannot be
-  // decoded, a rows event whose table id no Table Map event since the last statement end has
-  // mapped, and a Start Encryption event are errors.
+  // decoded, a Query, Table Map, rows or Annotate Rows event of a type the Format Description
+  // event gives no post-header length for, a rows event whose table id no Table Map event since
+  // the last statement end has mapped, and a Start Encryption event are errors. An event that a
+  // regular file cannot hold to its end is reported as cut before any more of it is read.
   Status Parse(const std::string& path, const EventHandler& handler);
 
   // Decodes a whole binlog held in memory exactly as Parse decodes a file; `name` stands for
   // the path in messages.
   Status ParseBuffer(std::string_view data, const std::string& name, const EventHandler& handler);
 
+  // Test hook: the sizes of the reader's buffers now and the most they reached since the reader
+  // was made, and the bytes it copied from one place in its read buffer to another (the start of
+  // an event that spans a refill, and what a buffer keeps when it is replaced).
+  struct BufferUse {
+    size_t read_buffer = 0;
+    size_t read_buffer_peak = 0;
+    size_t scratch = 0;
+    size_t scratch_peak = 0;
+    uint64_t bytes_moved = 0;
+  };
+  BufferUse buffer_use() const;
+
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace quillon::binlog

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "base/testing/temp_dir.h"
@@ -18,6 +21,7 @@ namespace quillon::binlog {
 namespace {
 
 using testing::BinlogBuilder;
+using testing::BuiltEvent;
 using quillon::testing::ReadFileToString;
 using quillon::testing::TempDir;
 using quillon::testing::WriteStringToFile;
@@ -382,15 +386,116 @@ TEST(ReaderFraming, BodyCutShort) {
   }
 }
 
-// A corrupt size far beyond the end of the file is reported as a cut body.
+// A corrupt size far beyond the end of the file is reported as a cut body, and the rest of the
+// file is not read into memory to find that out.
 TEST(ReaderFraming, EventSizeBeyondTheFile) {
+  for (size_t padding : {size_t{0}, size_t{1} << 20}) {
+    SCOPED_TRACE(padding);
+    BinlogBuilder b;
+    b.FormatDescription();
+    b.Xid(1, {.event_size = 0xfffffff0u});
+    b.mutable_data() += std::string(padding, 'x');
+    TempDir dir;
+    std::string path = dir.Join("b.000001");
+    WriteStringToFile(path, b.data());
+    Reader reader;
+    Status status = reader.Parse(path, [](const Event&) -> Status { return {}; });
+    EXPECT_EQ(ErrorText(status), "get event err EOF, need 4294967280 but got " + std::to_string(12 + padding));
+    EXPECT_LE(reader.buffer_use().read_buffer_peak, std::max<size_t>(b.data().size() + 1, 64 << 10));
+  }
+}
+
+// Writes `data` into a FIFO at `path` from a thread while the reader reads it, so that the
+// reader does not know the size of its input.
+class FifoWriter {
+ public:
+  FifoWriter(const std::string& path, std::string data) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    writer_ = std::thread([path, data = std::move(data)] {
+      std::ofstream out(path, std::ios::binary);
+      out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    });
+  }
+  ~FifoWriter() { writer_.join(); }
+
+ private:
+  std::thread writer_;
+};
+
+// An event larger than the read buffer grows it for that event only, and a compressed text
+// larger than that grows the decompression buffer for its event only; a file's events are read
+// into the buffer once, only the start of the large event moving. Through a FIFO, whose size
+// is not known, the buffer grows step by step and gives the same events.
+TEST(ReaderFraming, LargeEventsAreReadOnceAndTheirBuffersGivenBack) {
+  const size_t kLarge = size_t{16} << 20, kBuffer = size_t{4} << 20;
+  std::string text = "INSERT INTO t VALUES ";
+  while (text.size() < kLarge) text += "(123,'v123',861),";
   BinlogBuilder b;
   b.FormatDescription();
-  b.Xid(1, {.event_size = 0xfffffff0u});
+  b.Query("d", std::string(3 << 20, 'a'));  // leaves the large event spanning a refill
+  b.Query("d", text);
+  b.CompressedQuery("d", text);
+  b.Xid(1);
   TempDir dir;
-  std::string path = dir.Join("b.000001");
-  WriteStringToFile(path, b.data());
-  EXPECT_EQ(ErrorText(ParseFile(path).status), "get event err EOF, need 4294967280 but got 12");
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "file");
+    std::string path = dir.Join(fifo ? "fifo" : "large.000001");
+    std::optional<FifoWriter> writer;
+    if (fifo) {
+      writer.emplace(path, b.data());
+    } else {
+      WriteStringToFile(path, b.data());
+    }
+    Reader reader(kBuffer);
+    std::vector<Reader::BufferUse> seen;
+    std::vector<std::string> texts;
+    Status status = reader.Parse(path, [&](const Event& e) -> Status {
+      seen.push_back(reader.buffer_use());
+      if (e.kind == BodyKind::kQuery) texts.emplace_back(e.query);
+      return {};
+    });
+    ASSERT_TRUE(status.ok()) << ErrorText(status);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[1] == text && texts[2] == text);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_GE(seen[2].read_buffer, text.size()) << "the large event lies whole in the buffer";
+    EXPECT_EQ(seen[3].scratch, text.size());
+    EXPECT_EQ(seen[4].read_buffer, kBuffer) << "given back after the large events";
+    EXPECT_EQ(seen[4].scratch, 0u);
+    Reader::BufferUse after = reader.buffer_use();
+    EXPECT_EQ(after.read_buffer, kBuffer);
+    EXPECT_LT(after.read_buffer_peak, text.size() + 4096);
+    if (!fifo) {
+      EXPECT_LE(after.bytes_moved, kBuffer);
+    }
+  }
+}
+
+// The size of a file that grows while it is read is asked again when an event needs it.
+TEST(ReaderFraming, FileThatGrowsWhileRead) {
+  BinlogBuilder b;
+  b.FormatDescription();
+  b.Query("d", std::string(100 << 10, 'a'));
+  b.Query("d", std::string(200 << 10, 'b'));
+  b.Xid(1);
+  const std::string whole = b.data();
+  const size_t first_part = 150 << 10;  // the second Query event is cut
+  TempDir dir;
+  std::string path = dir.Join("growing.000001");
+  WriteStringToFile(path, whole.substr(0, first_part));
+  Reader reader(64 << 10);
+  std::vector<Seen> events;
+  EventHandler collect = Collect(&events);
+  Status status = reader.Parse(path, [&](const Event& e) -> Status {
+    if (e.header.type == kFormatDescriptionEvent) {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << whole.substr(first_part);
+    }
+    return collect(e);
+  });
+  ASSERT_TRUE(status.ok()) << ErrorText(status);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2].query, std::string(200 << 10, 'b'));
 }
 
 TEST(ReaderFraming, EventSizeBelowHeaderSize) {
@@ -639,6 +744,50 @@ TEST(ReaderDecode, UndecodableBodies) {
     uint8_t type = static_cast<uint8_t>(b.data()[offset + 4]);
     EXPECT_EQ(text.rfind(std::string(EventTypeName(type)) + " event (type " + std::to_string(type) + ")", 0), 0u) << text;
   }
+}
+
+// A Format Description event that gives no post-header length for a type the reader decodes
+// (a statement would be lost without a word) ends the parse at the first event of that type.
+TEST(ReaderDecode, FormatDescriptionTooShortForADecodedType) {
+  for (uint8_t type : {2, 19, 23, 25, 30, 160, 165, 166, 171}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    auto build = [type](size_t post_header_types, BuiltEvent* last) {
+      BinlogBuilder b({.post_header_types = post_header_types});
+      b.FormatDescription();
+      b.Xid(1);
+      if (type > kTableMapEvent) b.TableMap(1, "d", "t");
+      switch (type) {
+        case kQueryEvent: *last = b.Query("d", "INSERT INTO t VALUES (1)"); break;
+        case kQueryCompressedEvent: *last = b.CompressedQuery("d", "INSERT INTO t VALUES (1)"); break;
+        case kTableMapEvent: *last = b.TableMap(1, "d", "t"); break;
+        case kAnnotateRowsEvent: *last = b.AnnotateRows("INSERT INTO t VALUES (1)"); break;
+        default: *last = b.Rows(type, 1, 1);
+      }
+      return b.data();
+    };
+    BuiltEvent last;
+    Outcome known = ParseBytes(build(type, &last));
+    ASSERT_TRUE(known.status.ok()) << ErrorText(known.status);
+    Outcome unknown = ParseBytes(build(type - 1, &last));
+    EXPECT_EQ(ErrorText(unknown.status),
+              std::string(EventTypeName(type)) + " event (type " + std::to_string(type) + ") at offset " +
+                  std::to_string(last.offset) + ": the Format Description event gives no post-header length for this type");
+    EXPECT_EQ(unknown.events.size(), known.events.size() - 1);
+  }
+}
+
+// The same on a real binlog whose Format Description event was cut down to one entry: the
+// start-up events pass, the first Query event stops the parse.
+TEST(ReaderSamples, FormatDescriptionCutDownStopsAtTheFirstQuery) {
+  std::string data = ReadFileToString(SamplePath("statement.000001"));
+  const size_t fde = 4, table = fde + 19 + 57, entries = 171;
+  ASSERT_EQ(static_cast<uint8_t>(data[fde + 4]), kFormatDescriptionEvent);
+  data.erase(table + 1, entries - 1);
+  const uint32_t cut_size = 252 - (entries - 1);
+  for (int i = 0; i < 4; ++i) data[fde + 9 + i] = static_cast<char>((cut_size >> (8 * i)) & 0xff);
+  Outcome got = ParseBytes(data);
+  EXPECT_EQ(ErrorText(got.status).rfind("Query event (type 2) at offset ", 0), 0u) << ErrorText(got.status);
+  for (const Seen& e : got.events) EXPECT_NE(e.kind, BodyKind::kQuery);
 }
 
 TEST(ReaderDecode, ChecksumLongerThanTheBody) {

@@ -1,8 +1,10 @@
 // libFuzzer target: the binlog reader must end every input with events or an error, never a crash,
-// and must decode a file read through a small buffer exactly as the same bytes in memory.
+// must decode a file read through a small buffer exactly as the same bytes in memory, and must not
+// buffer more than the file holds.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,11 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!status.ok()) from_memory.error = status.error().message();
 
   // A buffer barely larger than a header makes nearly every event span a refill.
-  quillon::binlog::Reader file_reader(19 + (size > 0 ? data[0] % 48 : 0));
+  const size_t buffer_size = 19 + (size > 0 ? data[0] % 48 : 0);
+  quillon::binlog::Reader file_reader(buffer_size);
   status = file_reader.Parse(path, Record(&from_file));
   if (!status.ok()) from_file.error = status.error().message();
   close(fd);
 
   if (from_memory.events != from_file.events || from_memory.error != from_file.error) std::abort();
+  // Whatever an event size claims, the read buffer never holds more than the file.
+  if (file_reader.buffer_use().read_buffer_peak > std::max(buffer_size, size)) std::abort();
   return 0;
 }

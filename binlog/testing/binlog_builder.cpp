@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -94,7 +95,7 @@ BuiltEvent BinlogBuilder::FormatDescription(const EventOptions& options) {
   if (options_.short_table_ids) {
     for (int type : {19, 23, 24, 25, 166, 167, 168}) lengths[type - 1] = 6;
   }
-  body.append(reinterpret_cast<const char*>(lengths.data()), lengths.size());
+  body.append(reinterpret_cast<const char*>(lengths.data()), std::min(options_.post_header_types, lengths.size()));
   // On a checksum-aware server the algorithm byte and the event's own CRC32 close the event even
   // when the other events carry none.
   if (options_.checksum_aware_server) body.push_back(options_.checksum ? 1 : 0);

@@ -1,6 +1,7 @@
 // BinlogBuilder: writes small binlogs event by event for tests of the reader and of its users.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ class BinlogBuilder {
     // Servers before MariaDB 5.3.0 and MySQL 5.6.1 end their Format Description event without the
     // checksum algorithm byte and CRC32; give such a server_version when setting this false.
     bool checksum_aware_server = true;
+    // How many type codes (1 to N) the Format Description event gives a post-header length for;
+    // servers older than the event types they do not know write fewer than 171.
+    size_t post_header_types = 171;
   };
 
   // Starts the binlog with its 4-byte magic; nothing else is written until asked.
