@@ -343,6 +343,7 @@ struct ChunkRecord {
   int64_t data_page_offset = 0;
   int32_t num_pages = 0;
   std::string min_value, max_value;
+  bool max_is_min = false;  // max_value is empty and equal to min_value
   std::string column_index, offset_index;
   int64_t column_index_offset = 0, offset_index_offset = 0;
 };
@@ -404,8 +405,39 @@ struct Column {
   OrderTracker min_order, max_order;
   int64_t chunk_values = 0;
   int64_t total_uncompressed = 0, total_compressed = 0;
+  // A long text is often both the smallest and the largest of its chunk (alone in its row
+  // group, say): it is then kept once, in chunk_min, with chunk_max left empty.
   std::string chunk_min, chunk_max;
+  bool chunk_max_is_min = false;
   int32_t chunk_min_id = 0, chunk_max_id = 0;
+
+  std::string_view ChunkMax() const { return chunk_max_is_min ? chunk_min : chunk_max; }
+
+  // Widens the chunk's text bounds by a finished page's.
+  void AddTextBounds(std::string_view low, std::string_view high) {
+    if (chunk_values == 0) {
+      chunk_min.assign(low);
+      chunk_max_is_min = high == low;
+      if (chunk_max_is_min) {
+        chunk_max = std::string();
+      } else {
+        chunk_max.assign(high);
+      }
+      return;
+    }
+    const bool lower = low < std::string_view(chunk_min);
+    if (high > ChunkMax()) {
+      chunk_max.assign(high);
+      chunk_max_is_min = false;
+    }
+    if (lower) {
+      if (chunk_max_is_min) {
+        chunk_max = std::move(chunk_min);
+        chunk_max_is_min = false;
+      }
+      chunk_min.assign(low);
+    }
+  }
 
   std::string_view PageMin() const { return std::string_view(values).substr(min_offset, min_length); }
   std::string_view PageMax() const { return std::string_view(values).substr(max_offset, max_length); }
@@ -701,8 +733,7 @@ struct Writer::Impl {
     column.index_maxs.push_back(std::move(index_max));
 
     if (column.is_text) {
-      if (column.chunk_values == 0 || page_min < column.chunk_min) column.chunk_min.assign(page_min);
-      if (column.chunk_values == 0 || page_max > column.chunk_max) column.chunk_max.assign(page_max);
+      column.AddTextBounds(page_min, page_max);
     } else {
       if (column.chunk_values == 0 || column.min_id < column.chunk_min_id) column.chunk_min_id = column.min_id;
       if (column.chunk_values == 0 || column.max_id > column.chunk_max_id) column.chunk_max_id = column.max_id;
@@ -728,8 +759,10 @@ struct Writer::Impl {
       // Moved, so that the column keeps no room sized by a long text.
       record->min_value = std::move(column.chunk_min);
       record->max_value = std::move(column.chunk_max);
+      record->max_is_min = column.chunk_max_is_min;
       column.chunk_min = std::string();
       column.chunk_max = std::string();
+      column.chunk_max_is_min = false;
     } else {
       record->min_value = Int32Bytes(column.chunk_min_id);
       record->max_value = Int32Bytes(column.chunk_max_id);
@@ -911,7 +944,8 @@ struct Writer::Impl {
     footer->I64(ColumnMetaData::total_uncompressed_size, chunk.total_uncompressed);
     footer->I64(ColumnMetaData::total_compressed_size, chunk.total_compressed);
     footer->I64(ColumnMetaData::data_page_offset, chunk.data_page_offset);
-    WriteStatistics(footer, ColumnMetaData::statistics, chunk.min_value, chunk.max_value, false);
+    WriteStatistics(footer, ColumnMetaData::statistics, chunk.min_value,
+                    chunk.max_is_min ? chunk.min_value : chunk.max_value, false);
     footer->BeginList(ColumnMetaData::encoding_stats, ThriftType::kStruct, 1);
     footer->BeginStructElement();
     footer->I32(field::PageEncodingStats::page_type, PageType::DATA_PAGE_V2);

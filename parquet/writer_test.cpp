@@ -531,6 +531,33 @@ TEST_F(WriterTest, ColumnIndexCutsTextBoundsToSixteenBytes) {
   }
 }
 
+TEST_F(WriterTest, ChunkTextBoundsFollowPagesInAnyOrder) {
+  // Texts longer than a page, so each ends a page of its own and the chunk's bounds are
+  // widened page by page; one text may be both bounds for a while.
+  const auto text = [](char c) { return std::string(3000, c); };
+  const struct Case {
+    const char* name;
+    std::string pages;  // one letter per page
+    char min, max;
+  } cases[] = {
+      {"one page", "M", 'M', 'M'},  {"same twice", "MM", 'M', 'M'}, {"lower after", "MA", 'A', 'M'},
+      {"higher after", "MZ", 'M', 'Z'}, {"both after", "MAZ", 'A', 'Z'}, {"back to the first", "AMA", 'A', 'M'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedRows rows;
+    for (size_t i = 0; i < c.pages.size(); ++i) rows.Add(static_cast<int32_t>(i + 1), text(c.pages[i]));
+    WriterOptions o = SmallSnappyPages();
+    o.page_buffer_size = 1024;
+    const std::string path = Path("bounds-order.parquet");
+    ASSERT_TRUE(WriteAll(path, o, rows.View()).ok());
+    Table stats = Q("SELECT stats_min_value, stats_max_value FROM parquet_metadata('" + path + "') WHERE column_id = 1");
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0][0], text(c.min));
+    EXPECT_EQ(stats[0][1], text(c.max));
+  }
+}
+
 TEST_F(WriterTest, PageStatisticsOnlyWhenAskedFor) {
   OwnedRows rows = Statements(20);
   for (bool page_statistics : {false, true}) {
