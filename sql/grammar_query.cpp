@@ -240,16 +240,8 @@ bool Grammar::Alias(bool required) {
 }
 
 bool Grammar::FromClause(QueryCtx& ctx) {
+  // DUAL is no keyword: "FROM DUAL" names a table like any other.
   if (!Exp(Kw::kFrom)) return false;
-  if (Is(Kw::kDual)) {
-    if (ctx.out) {
-      TableExpr dual;
-      dual.name = Text(T());
-      ctx.out->push_back(dual);
-    }
-    ++pos_;
-    return true;
-  }
   return TableRefList(ctx.out);
 }
 
