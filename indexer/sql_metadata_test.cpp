@@ -64,6 +64,8 @@ TEST_F(SqlMetadataTest, DefaultDatabaseStandsInWhenNoTableIsFound) {
       {"/* c */ INSERT INTO t VALUES (1)", "D", "OTHER", {{"D", ""}}},
       {"REPLACE INTO t VALUES (1)", "D", "OTHER", {{"D", ""}}},
       {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING", "D", "OTHER", {{"D", ""}}},
+      {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING 'x", "D", "OTHER", {{"D", ""}}},
+      {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING \\", "D", "OTHER", {{"D", ""}}},
       {"SELECT * FROM t1 JOIN t2 ON t1.a = t2.a", "D", "SELECT", {{"D", ""}}},
       {"SELECT * FROM t1 JOIN t2 ON t1.a = t2.a", "", "SELECT", {}},
       {"SELECT * FROM (t1, t2)", "D", "SELECT", {{"D", ""}}},

@@ -213,9 +213,10 @@ bool Grammar::ParseStatement() {
     Fail("text after the statement");
   }
   if (!create_table_named_ || !failed_) return false;
-  // A CREATE TABLE whose name was read counts when it fails at a real token before the
-  // ';' that ends the text.
-  // A stray character forms no token of the dialect, like an unclosed quote.
+  // A CREATE TABLE whose name was read counts when it fails at a real token and no ';'
+  // ends it before that token, or only blanks and comments follow the ';' that ends it.
+  // Characters after the failing token that form no token (an unclosed quote, a stray
+  // byte) do not matter. A stray character forms no token of the dialect either.
   TokenType at = toks_[err_pos_].type;
   if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError ||
       at == TokenType::kStrayChar) {
@@ -223,8 +224,7 @@ bool Grammar::ParseStatement() {
   }
   for (size_t i = err_pos_; i < toks_.size(); ++i) {
     TokenType t = toks_[i].type;
-    if (t == TokenType::kError || t == TokenType::kStrayChar) return false;
-    if (t == TokenType::kEnd) break;
+    if (t == TokenType::kEnd || t == TokenType::kError) break;
     if (t == TokenType::kSemicolon) {
       if (i + 1 < toks_.size() && toks_[i + 1].type == TokenType::kEnd) break;
       return false;
