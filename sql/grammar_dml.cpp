@@ -4,12 +4,16 @@
 namespace quillon::sql {
 
 bool Grammar::WithPrefixed() {
-  ParseMark m = Mark();
-  if (!WithClause()) return false;
-  if (Is(Kw::kUpdate)) return Update();
-  if (Is(Kw::kDelete)) return Delete();
-  Restore(m);
-  return QueryStatement();
+  bool query;
+  {
+    // A query reads its own WITH clause; the mark goes before the statement's body.
+    ParseMark m = Mark();
+    if (!WithClause()) return false;
+    query = !Is(Kw::kUpdate) && !Is(Kw::kDelete);
+    if (query) Restore(m);
+  }
+  if (query) return QueryStatement();
+  return Is(Kw::kUpdate) ? Update() : Delete();
 }
 
 bool Grammar::Assignment() {
@@ -114,29 +118,26 @@ bool Grammar::Delete() {
   };
   kind_ = StatementKind::kDelete;
   if (Acc(Kw::kFrom)) {
-    ParseMark after_from = Mark();
-    if (!TableName(nullptr)) return false;
-    bool multi = IsType(TokenType::kComma) || Is(Kw::kUsing) ||
-                 (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1));
-    Restore(after_from);
+    bool multi;
+    {
+      ParseMark after_from = Mark();
+      if (!TableName(nullptr)) return false;
+      multi = IsType(TokenType::kComma) || Is(Kw::kUsing) ||
+              (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1));
+      Restore(after_from);
+    }
     if (multi) {
       if (!target_list() || !Exp(Kw::kUsing) || !TableRefList(&tables_)) return false;
       return !Acc(Kw::kWhere) || Expr();
     }
     TableExpr target;
     if (!TableName(&target)) return false;
-    const Token* alias = nullptr;
-    if (Acc(Kw::kAs)) {
-      if (!IsIdent()) return Fail("expected an alias");
-      alias = &T();
-      ++pos_;
-    } else if (IsIdent()) {
-      alias = &T();
-      ++pos_;
-    }
-    if (alias) {
-      target.alias = IdentName(*alias);
+    bool aliased = Acc(Kw::kAs);
+    if (aliased && !IsIdent()) return Fail("expected an alias");
+    if (aliased || IsIdent()) {
+      target.alias = IdentName(T());
       target.has_alias = true;
+      ++pos_;
     }
     if (Is(Kw::kPartition) && !PartitionNames()) return false;
     if (Acc(Kw::kWhere) && !Expr()) return false;

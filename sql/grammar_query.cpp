@@ -1,4 +1,6 @@
 // Query expressions: SELECT with UNION, WITH, TABLE and VALUES, and the FROM clause's joins.
+#include <algorithm>
+
 #include "sql/parser_impl.h"
 
 namespace quillon::sql {
@@ -17,13 +19,21 @@ bool Grammar::QueryStatement() {
 
 bool Grammar::Subquery() {
   if (!IsType(TokenType::kLParen)) return Fail("expected a subquery");
-  if (failed_subquery_.size() > pos_ && failed_subquery_[pos_]) return Fail("not a subquery");
+  if (std::binary_search(failed_subqueries_.begin(), failed_subqueries_.end(), pos_)) {
+    return Fail("not a subquery");
+  }
   size_t at = pos_;
   QueryCtx ctx;
   if (QueryParens(ctx)) return true;
-  if (failed_subquery_.size() < toks_.size()) failed_subquery_.resize(toks_.size(), 0);
-  failed_subquery_[at] = 1;
+  RememberFailedSubquery(at);
   return false;
+}
+
+void Grammar::RememberFailedSubquery(size_t at) {
+  // The grammar never steps back before the window, so positions there are of no more use.
+  auto& failed = failed_subqueries_;
+  failed.erase(failed.begin(), std::lower_bound(failed.begin(), failed.end(), window_.begin()));
+  failed.insert(std::lower_bound(failed.begin(), failed.end(), at), at);
 }
 
 bool Grammar::QueryExpr(QueryCtx& ctx) {
@@ -328,20 +338,21 @@ bool Grammar::PartitionNames() {
 
 bool Grammar::TableFactor(TableExpr* e) {
   auto alias = [&](bool required) {
-    const Token* name = nullptr;
+    bool named = false;
     if (Acc(Kw::kAs)) {
       if (!IsIdent()) return Fail("expected an alias");
-      name = &T();
-      ++pos_;
+      named = true;
     } else if (IsIdent()) {
-      name = &T();
-      ++pos_;
+      named = true;
     } else if (required) {
       return Fail("a derived table needs an alias");
     }
-    if (name && e) {
-      e->alias = IdentName(*name);
-      e->has_alias = true;
+    if (named) {
+      if (e) {
+        e->alias = IdentName(T());
+        e->has_alias = true;
+      }
+      ++pos_;
     }
     return true;
   };
@@ -419,12 +430,14 @@ bool Grammar::ValuesRows(bool row_keyword) {
     while (true) {
       // Most rows are plain literals: take those without descending through the precedence
       // levels.
-      size_t k = IsType(TokenType::kMinus) ? 1 : 0;
-      TokenType ty = Ty(k);
+      const Token first = T();
+      size_t k = first.type == TokenType::kMinus ? 1 : 0;
+      TokenType ty = k == 0 ? first.type : Ty(1);
       bool literal = ty == TokenType::kInteger || ty == TokenType::kDecimal ||
-                     ty == TokenType::kFloat || (k == 0 && (ty == TokenType::kString ||
-                                                           ty == TokenType::kHexNumber ||
-                                                           Is(Kw::kNull) || Is(Kw::kDefault)));
+                     ty == TokenType::kFloat ||
+                     (k == 0 && (ty == TokenType::kString || ty == TokenType::kHexNumber ||
+                                 (ty == TokenType::kWord && (first.keyword == Kw::kNull ||
+                                                             first.keyword == Kw::kDefault))));
       TokenType after = Ty(k + 1);
       if (literal && (after == TokenType::kComma || after == TokenType::kRParen)) {
         pos_ += k + 1;

@@ -27,25 +27,39 @@ Parser::~Parser() { delete impl_; }
 
 std::string_view Parser::last_error() const { return impl_->error; }
 
+Parser::Footprint Parser::last_footprint() const {
+  return {impl_->grammar.PeakTokens(), impl_->grammar.PeakBytes()};
+}
+
 void Parser::AllowParamMarkers(bool allow) { impl_->grammar.param_markers_ = allow; }
 
 void Grammar::Reset(std::string_view sql) {
+  // Scratch memory that a long statement made large is given back after it.
+  constexpr size_t kKeptTables = 256;
+  constexpr size_t kKeptFailedSubqueries = 256;
   sql_ = sql;
   pos_ = 0;
   failed_ = false;
   err_pos_ = 0;
+  err_token_ = Token{};
   err_msg_ = "";
+  if (tables_.capacity() > kKeptTables) std::vector<TableExpr>().swap(tables_);
   tables_.clear();
-  names_.clear();
+  names_.Reset();
   kind_ = StatementKind::kOther;
   create_table_named_ = false;
   depth_ = 0;
   in_routine_ = 0;
-  failed_subquery_.clear();
-  // The token array of an unusually long statement is not kept for the next one.
-  constexpr size_t kKeptTokens = size_t{1} << 16;
-  if (toks_.capacity() > kKeptTokens && sql.size() + 16 <= kKeptTokens) std::vector<Token>().swap(toks_);
-  lex_ = Tokenize(sql, toks_);
+  open_marks_ = 0;
+  oldest_mark_ = 0;
+  if (failed_subqueries_.capacity() > kKeptFailedSubqueries) std::vector<size_t>().swap(failed_subqueries_);
+  failed_subqueries_.clear();
+  window_.Reset(sql);
+}
+
+size_t Grammar::PeakBytes() const {
+  return window_.peak_bytes() + names_.bytes_held() + tables_.capacity() * sizeof(TableExpr) +
+         failed_subqueries_.capacity() * sizeof(size_t);
 }
 
 const Statement* Parser::Parse(std::string_view sql) {
@@ -54,7 +68,7 @@ const Statement* Parser::Parse(std::string_view sql) {
   impl_->statement = Statement{};
   impl_->error.clear();
   if (!g.ParseStatement()) {
-    const Token& at = g.toks_[std::min(g.err_pos_, g.toks_.size() - 1)];
+    const Token& at = g.err_token_;
     impl_->error = g.err_msg_;
     impl_->error += " at offset ";
     impl_->error += std::to_string(at.begin);
@@ -80,7 +94,11 @@ const Statement* Parser::Parse(std::string_view sql) {
 bool Grammar::Fail(const char* msg) {
   if (!failed_ || pos_ > err_pos_) {
     failed_ = true;
-    err_pos_ = std::min(pos_, toks_.size() - 1);
+    err_token_ = T();
+    err_pos_ = pos_;
+    // A position past the last token counts as the last token.
+    const Lexer& lexer = window_.lexer();
+    if (lexer.done()) err_pos_ = std::min(err_pos_, lexer.made() - 1);
     err_msg_ = msg;
   }
   return false;
@@ -96,16 +114,7 @@ std::string_view Grammar::IdentName(const Token& t) {
   if (t.type != TokenType::kQuotedIdent) return text;
   text = text.substr(1, text.size() - 2);
   if (!(t.flags & kHasEscapes)) return text;
-  // Unquoted names never add up to more than the text, so one reservation at the first
-  // write keeps every view into the buffer valid until the next parse.
-  if (names_.empty() && names_.capacity() < sql_.size()) names_.reserve(sql_.size());
-  if (names_.size() + text.size() > names_.capacity()) return text;
-  size_t start = names_.size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    names_.push_back(text[i]);
-    if (text[i] == '`') ++i;
-  }
-  return std::string_view(names_).substr(start);
+  return names_.Unescape(text);
 }
 
 bool Grammar::IsIdent(size_t ahead) const {
@@ -199,10 +208,11 @@ bool Grammar::TableNameList() {
 
 bool Grammar::ParseStatement() {
   if (IsType(TokenType::kEnd)) {
-    if (lex_.saw_plain_comment) return true;
+    if (window_.lexer().saw_plain_comment()) return true;
     return Fail("empty statement");
   }
-  if (IsType(TokenType::kSemicolon) && IsType(TokenType::kEnd, 1) && lex_.saw_plain_comment) {
+  if (IsType(TokenType::kSemicolon) && IsType(TokenType::kEnd, 1) &&
+      window_.lexer().saw_plain_comment()) {
     return true;
   }
   bool ok = PlainStatement();
@@ -217,21 +227,19 @@ bool Grammar::ParseStatement() {
   // ends it before that token, or only blanks and comments follow the ';' that ends it.
   // Characters after the failing token that form no token (an unclosed quote, a stray
   // byte) do not matter. A stray character forms no token of the dialect either.
-  TokenType at = toks_[err_pos_].type;
+  TokenType at = err_token_.type;
   if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError ||
       at == TokenType::kStrayChar) {
     return false;
   }
-  for (size_t i = err_pos_; i < toks_.size(); ++i) {
-    TokenType t = toks_[i].type;
-    if (t == TokenType::kEnd || t == TokenType::kError) break;
-    if (t == TokenType::kSemicolon) {
-      if (i + 1 < toks_.size() && toks_[i + 1].type == TokenType::kEnd) break;
-      return false;
-    }
-  }
-  for (size_t i = 0; i < err_pos_; ++i) {
-    if (toks_[i].type == TokenType::kSemicolon) return false;
+  const Lexer& lexer = window_.lexer();
+  if (lexer.first_semicolon() < err_pos_) return false;
+  window_.LexToEnd();
+  size_t semicolon = lexer.first_semicolon();
+  if (semicolon != Lexer::kNone) {
+    // Only the end may follow it: the ';' and kEnd are the last two tokens.
+    bool ends_text = lexer.made() == semicolon + 2 && window_.last().type == TokenType::kEnd;
+    if (!ends_text) return false;
   }
   kind_ = StatementKind::kOther;
   tables_.clear();

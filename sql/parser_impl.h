@@ -7,15 +7,29 @@
 
 #include "sql/keywords.h"
 #include "sql/lexer.h"
+#include "sql/name_store.h"
 #include "sql/parser.h"
+#include "sql/token_window.h"
 
 namespace quillon::sql {
 
-// Where a failed alternative must rewind to.
-struct ParseMark {
-  size_t pos;
-  size_t tables;
-  size_t names;
+class Grammar;
+
+// Where a failed alternative must rewind to. While one lives, the tokens from its position
+// on are kept; marks live in nested scopes, so the first one open is the oldest.
+class ParseMark {
+ public:
+  explicit ParseMark(Grammar& grammar);
+  ~ParseMark();
+  ParseMark(const ParseMark&) = delete;
+  ParseMark& operator=(const ParseMark&) = delete;
+
+ private:
+  friend class Grammar;
+  Grammar& grammar_;
+  size_t pos_;
+  size_t tables_;
+  NameStore::Mark names_;
 };
 
 class Grammar {
@@ -26,25 +40,32 @@ class Grammar {
   void Reset(std::string_view sql);
 
   std::string_view sql_;
-  std::vector<Token> toks_;
-  LexResult lex_;
   size_t pos_ = 0;
   bool failed_ = false;
   size_t err_pos_ = 0;
+  Token err_token_;
   const char* err_msg_ = "";
   std::vector<TableExpr> tables_;
-  std::string names_;
   StatementKind kind_ = StatementKind::kOther;
   bool param_markers_ = false;
   // Set once CREATE TABLE has read its table name: the rest may then fail leniently.
   bool create_table_named_ = false;
 
+  // The most tokens, and bytes of scratch memory, the last parse held at once.
+  size_t PeakTokens() const { return window_.peak_tokens(); }
+  size_t PeakBytes() const;
+
  private:
+  friend class ParseMark;
+
   // ---- token access ----
-  const Token& T(size_t ahead = 0) const {
-    size_t i = pos_ + ahead;
-    return i < toks_.size() ? toks_[i] : toks_.back();
+  Token T(size_t ahead = 0) const {
+    size_t index = pos_ + ahead;
+    if (window_.Holds(index)) [[likely]] return window_.Get(index);
+    return window_.Fetch(index, KeepFrom());
   }
+  // The oldest token the grammar may still step back to.
+  size_t KeepFrom() const { return open_marks_ > 0 ? oldest_mark_ : pos_; }
   TokenType Ty(size_t ahead = 0) const { return T(ahead).type; }
   bool Is(Kw kw, size_t ahead = 0) const {
     const Token& t = T(ahead);
@@ -64,11 +85,11 @@ class Grammar {
   bool Exp(Kw kw) { return Acc(kw) || Fail("unexpected token"); }
   bool ExpType(TokenType type) { return AccType(type) || Fail("unexpected token"); }
   bool Fail(const char* msg);
-  ParseMark Mark() const { return {pos_, tables_.size(), names_.size()}; }
+  ParseMark Mark() { return ParseMark(*this); }
   void Restore(const ParseMark& m) {
-    pos_ = m.pos;
-    tables_.resize(m.tables);
-    names_.resize(m.names);
+    pos_ = m.pos_;
+    tables_.resize(m.tables_);
+    names_.Restore(m.names_);
   }
   std::string_view Text(const Token& t) const { return sql_.substr(t.begin, t.end - t.begin); }
   std::string_view IdentName(const Token& t);
@@ -93,8 +114,14 @@ class Grammar {
   bool Enter();
   void Leave() { --depth_; }
   int depth_ = 0;
-  // Token positions where a subquery was tried and failed, so retries are not repeated.
-  std::vector<uint8_t> failed_subquery_;
+  mutable TokenWindow window_;
+  NameStore names_;
+  int open_marks_ = 0;
+  size_t oldest_mark_ = 0;
+  // Sorted token positions where a subquery was tried and failed, so retries are not
+  // repeated; only those inside the token window are kept.
+  std::vector<size_t> failed_subqueries_;
+  void RememberFailedSubquery(size_t at);
 
   // ---- expressions (grammar_expr.cpp) ----
   bool Expr();
@@ -262,5 +289,15 @@ class Grammar {
   bool PlainStatement();
   int in_routine_ = 0;
 };
+
+inline ParseMark::ParseMark(Grammar& grammar)
+    : grammar_(grammar),
+      pos_(grammar.pos_),
+      tables_(grammar.tables_.size()),
+      names_(grammar.names_.mark()) {
+  if (grammar.open_marks_++ == 0) grammar.oldest_mark_ = pos_;
+}
+
+inline ParseMark::~ParseMark() { --grammar_.open_marks_; }
 
 }  // namespace quillon::sql
