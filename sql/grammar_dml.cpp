@@ -22,48 +22,48 @@ bool Grammar::Assignment() {
     ++pos_;
     if (!Ident()) return false;
   }
-  if (!AccType(TokenType::kEq) && !AccType(TokenType::kAssign)) return Fail("expected '='");
+  if (!AcceptType(TokenType::kEq) && !AcceptType(TokenType::kAssign)) return Fail("expected '='");
   return ExprOrDefault();
 }
 
 bool Grammar::AssignList() {
-  do {
-    if (!Assignment()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Assignment(); });
 }
 
 bool Grammar::Insert(bool replace) {
   ++pos_;
   while (true) {
-    if (Acc(Kw::kLowPriority) || Acc(Kw::kDelayed)) continue;
-    if (!replace && (Acc(Kw::kHighPriority) || Acc(Kw::kIgnore))) continue;
+    if (Accept(Kw::kLowPriority) || Accept(Kw::kDelayed)) continue;
+    if (!replace && (Accept(Kw::kHighPriority) || Accept(Kw::kIgnore))) continue;
     break;
   }
-  Acc(Kw::kInto);
+  Accept(Kw::kInto);
   TableExpr target;
   if (!TableName(&target)) return false;
   if (Is(Kw::kPartition) && !PartitionNames()) return false;
   auto row_alias = [&] {
-    if (replace || !Acc(Kw::kAs)) return true;
+    if (replace || !Accept(Kw::kAs)) return true;
     if (!Ident()) return false;
     return !IsType(TokenType::kLParen) || ParenIdentList();
   };
-  if (Acc(Kw::kSet)) {
+  if (Accept(Kw::kSet)) {
     if (!AssignList() || !row_alias()) return false;
   } else {
     if (IsType(TokenType::kLParen) && !StartsParenQuery()) {
       ++pos_;
       if (!IsType(TokenType::kRParen)) {
-        do {
+        if (!CommaList([&] {
           if (!Ident()) return false;
           for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
             ++pos_;
             if (!Ident()) return false;
           }
-        } while (AccType(TokenType::kComma));
+          return true;
+        })) {
+          return false;
+        }
       }
-      if (!ExpType(TokenType::kRParen)) return false;
+      if (!ExpectType(TokenType::kRParen)) return false;
     }
     if ((Is(Kw::kValues) && !Is(Kw::kRow, 1)) || Is(Kw::kValue)) {
       ++pos_;
@@ -77,7 +77,7 @@ bool Grammar::Insert(bool replace) {
   }
   if (!replace && Is(Kw::kOn) && Is(Kw::kDuplicate, 1)) {
     pos_ += 2;
-    if (!Exp(Kw::kKey) || !Exp(Kw::kUpdate) || !AssignList()) return false;
+    if (!Expect(Kw::kKey) || !Expect(Kw::kUpdate) || !AssignList()) return false;
   }
   tables_.clear();
   if (replace) {
@@ -91,11 +91,11 @@ bool Grammar::Insert(bool replace) {
 
 bool Grammar::Update() {
   ++pos_;
-  while (Acc(Kw::kLowPriority) || Acc(Kw::kIgnore)) {
+  while (Accept(Kw::kLowPriority) || Accept(Kw::kIgnore)) {
   }
   if (!TableRefList(&tables_)) return false;
-  if (!Exp(Kw::kSet) || !AssignList()) return false;
-  if (Acc(Kw::kWhere) && !Expr()) return false;
+  if (!Expect(Kw::kSet) || !AssignList()) return false;
+  if (Accept(Kw::kWhere) && !Expr()) return false;
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
     pos_ += 2;
     if (!OrderList()) return false;
@@ -107,17 +107,17 @@ bool Grammar::Update() {
 
 bool Grammar::Delete() {
   ++pos_;
-  while (Acc(Kw::kLowPriority) || Acc(Kw::kQuick) || Acc(Kw::kIgnore)) {
+  while (Accept(Kw::kLowPriority) || Accept(Kw::kQuick) || Accept(Kw::kIgnore)) {
   }
   auto target_list = [&] {
-    do {
+    return CommaList([&] {
       if (!TableName(nullptr)) return false;
       if (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1)) pos_ += 2;
-    } while (AccType(TokenType::kComma));
-    return true;
+      return true;
+    });
   };
   kind_ = StatementKind::kDelete;
-  if (Acc(Kw::kFrom)) {
+  if (Accept(Kw::kFrom)) {
     bool multi;
     {
       ParseMark after_from = Mark();
@@ -127,20 +127,20 @@ bool Grammar::Delete() {
       Restore(after_from);
     }
     if (multi) {
-      if (!target_list() || !Exp(Kw::kUsing) || !TableRefList(&tables_)) return false;
-      return !Acc(Kw::kWhere) || Expr();
+      if (!target_list() || !Expect(Kw::kUsing) || !TableRefList(&tables_)) return false;
+      return !Accept(Kw::kWhere) || Expr();
     }
     TableExpr target;
     if (!TableName(&target)) return false;
-    bool aliased = Acc(Kw::kAs);
+    bool aliased = Accept(Kw::kAs);
     if (aliased && !IsIdent()) return Fail("expected an alias");
     if (aliased || IsIdent()) {
-      target.alias = IdentName(T());
+      target.alias = IdentName(Peek());
       target.has_alias = true;
       ++pos_;
     }
     if (Is(Kw::kPartition) && !PartitionNames()) return false;
-    if (Acc(Kw::kWhere) && !Expr()) return false;
+    if (Accept(Kw::kWhere) && !Expr()) return false;
     if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
       pos_ += 2;
       if (!OrderList()) return false;
@@ -149,8 +149,8 @@ bool Grammar::Delete() {
     tables_.push_back(target);
     return true;
   }
-  if (!target_list() || !Exp(Kw::kFrom) || !TableRefList(&tables_)) return false;
-  return !Acc(Kw::kWhere) || Expr();
+  if (!target_list() || !Expect(Kw::kFrom) || !TableRefList(&tables_)) return false;
+  return !Accept(Kw::kWhere) || Expr();
 }
 
 }  // namespace quillon::sql

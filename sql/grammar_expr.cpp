@@ -86,19 +86,19 @@ bool IsKeywordFunction(Kw kw) {
 }  // namespace
 
 bool Grammar::Expr() {
-  if (!Enter()) return false;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
   bool ok = ExprXor();
   while (ok && (Is(Kw::kOr) || IsType(TokenType::kOrOr))) {
     ++pos_;
     ok = ExprXor();
   }
-  Leave();
   return ok;
 }
 
 bool Grammar::ExprXor() {
   if (!ExprAnd()) return false;
-  while (Acc(Kw::kXor)) {
+  while (Accept(Kw::kXor)) {
     if (!ExprAnd()) return false;
   }
   return true;
@@ -116,10 +116,9 @@ bool Grammar::ExprAnd() {
 bool Grammar::ExprNot() {
   if (Is(Kw::kNot)) {
     ++pos_;
-    if (!Enter()) return false;
-    bool ok = ExprNot();
-    Leave();
-    return ok;
+    NestingGuard nesting(*this);
+    if (!nesting.entered()) return false;
+    return ExprNot();
   }
   return BoolIs();
 }
@@ -138,7 +137,7 @@ bool Grammar::BoolIs() {
 }
 
 bool Grammar::IsCmpOp() const {
-  switch (Ty()) {
+  switch (PeekType()) {
     case TokenType::kEq: case TokenType::kNullSafeEq: case TokenType::kLt: case TokenType::kLe:
     case TokenType::kGt: case TokenType::kGe: case TokenType::kNe:
       return true;
@@ -181,7 +180,7 @@ bool Grammar::Predicate() {
     ++pos_;
     negated = true;
   }
-  if (Acc(Kw::kIn)) {
+  if (Accept(Kw::kIn)) {
     if (!IsType(TokenType::kLParen)) return Fail("expected '('");
     if (StartsParenQuery()) {
       ParseMark m = Mark();
@@ -192,20 +191,20 @@ bool Grammar::Predicate() {
   }
   if (!negated && Is(Kw::kMember) && (Is(Kw::kOf, 1) || IsType(TokenType::kLParen, 1))) {
     ++pos_;
-    Acc(Kw::kOf);
-    return ExpType(TokenType::kLParen) && Simple() && ExpType(TokenType::kRParen);
+    Accept(Kw::kOf);
+    return ExpectType(TokenType::kLParen) && Simple() && ExpectType(TokenType::kRParen);
   }
-  if (Acc(Kw::kBetween)) return BitExpr(1) && Exp(Kw::kAnd) && Predicate();
+  if (Accept(Kw::kBetween)) return BitExpr(1) && Expect(Kw::kAnd) && Predicate();
   if (!negated && Is(Kw::kSounds) && Is(Kw::kLike, 1)) {
     pos_ += 2;
     return BitExpr(1);
   }
-  if (Acc(Kw::kLike)) {
+  if (Accept(Kw::kLike)) {
     if (!Simple()) return false;
-    if (Acc(Kw::kEscape)) return Simple();
+    if (Accept(Kw::kEscape)) return Simple();
     return true;
   }
-  if (Acc(Kw::kRegexp) || Acc(Kw::kRlike)) return BitExpr(1);
+  if (Accept(Kw::kRegexp) || Accept(Kw::kRlike)) return BitExpr(1);
   if (negated) return Fail("unexpected NOT");
   return true;
 }
@@ -213,7 +212,7 @@ bool Grammar::Predicate() {
 bool Grammar::BitExpr(int min_prec) {
   if (!Simple()) return false;
   while (true) {
-    int prec = BinaryPrecedence(T());
+    int prec = BinaryPrecedence(Peek());
     if (prec == 0 || prec < min_prec) return true;
     if ((IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) && Is(Kw::kInterval, 1)) {
       ParseMark m = Mark();
@@ -227,9 +226,10 @@ bool Grammar::BitExpr(int min_prec) {
 }
 
 bool Grammar::Simple() {
-  if (!Enter()) return false;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
   bool ok;
-  switch (Ty()) {
+  switch (PeekType()) {
     case TokenType::kPlus:
     case TokenType::kMinus:
     case TokenType::kTilde:
@@ -245,20 +245,19 @@ bool Grammar::Simple() {
         ok = Primary();
       }
   }
-  while (ok && Acc(Kw::kCollate)) ok = IdentOrText();
-  Leave();
+  while (ok && Accept(Kw::kCollate)) ok = IdentOrText();
   return ok;
 }
 
 bool Grammar::Literal(bool* handled) {
   *handled = true;
-  const Token& t = T();
+  const Token& t = Peek();
   switch (t.type) {
     case TokenType::kString:
       return TextLiteral();
     case TokenType::kNationalString:
       ++pos_;
-      while (AccType(TokenType::kString)) {
+      while (AcceptType(TokenType::kString)) {
       }
       return true;
     case TokenType::kInteger:
@@ -299,7 +298,7 @@ bool Grammar::Primary() {
   bool handled;
   bool ok = Literal(&handled);
   if (handled) return ok;
-  const Token& t = T();
+  const Token& t = Peek();
   switch (t.type) {
     case TokenType::kParamMarker:
       if (!param_markers_) return Fail("parameter marker outside a prepared statement");
@@ -307,7 +306,7 @@ bool Grammar::Primary() {
       return true;
     case TokenType::kUserVar:
       ++pos_;
-      if (AccType(TokenType::kAssign)) return Expr();
+      if (AcceptType(TokenType::kAssign)) return Expr();
       return true;
     case TokenType::kSysVarAt:
       ++pos_;
@@ -318,7 +317,7 @@ bool Grammar::Primary() {
       return ParenPrimary();
     case TokenType::kLBrace:
       ++pos_;
-      return AnyWord() && Expr() && ExpType(TokenType::kRBrace);
+      return AnyWord() && Expr() && ExpectType(TokenType::kRBrace);
     case TokenType::kQuotedIdent:
       return ColumnOrCall();
     case TokenType::kWord:
@@ -358,18 +357,15 @@ bool Grammar::ParenPrimary() {
 }
 
 bool Grammar::ExprList() {
-  do {
-    if (!Expr()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Expr(); });
 }
 
 bool Grammar::ExprListInParens() {
-  return ExpType(TokenType::kLParen) && ExprList() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && ExprList() && ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::ColumnOrCall() {
-  const Token& first = T();
+  const Token& first = Peek();
   if (!IsIdent()) return Fail("expected an expression");
   ++pos_;
   if (IsType(TokenType::kLParen)) {
@@ -385,23 +381,26 @@ bool Grammar::ColumnOrCall() {
   }
   if (IsType(TokenType::kArrow) || IsType(TokenType::kDoubleArrow)) {
     ++pos_;
-    return ExpType(TokenType::kString);
+    return ExpectType(TokenType::kString);
   }
   return true;
 }
 
 bool Grammar::CallArgs(bool aliases) {
-  if (!ExpType(TokenType::kLParen)) return false;
-  if (AccType(TokenType::kRParen)) return true;
-  do {
+  if (!ExpectType(TokenType::kLParen)) return false;
+  if (AcceptType(TokenType::kRParen)) return true;
+  if (!CommaList([&] {
     if (!Expr()) return false;
     if (aliases && !Alias(false)) return false;
-  } while (AccType(TokenType::kComma));
-  return ExpType(TokenType::kRParen);
+    return true;
+  })) {
+    return false;
+  }
+  return ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::IntervalUnit() {
-  if (Ty() == TokenType::kWord && IsIntervalUnitKeyword(T().keyword)) {
+  if (PeekType() == TokenType::kWord && IsIntervalUnitKeyword(Peek().keyword)) {
     ++pos_;
     return true;
   }
@@ -409,12 +408,12 @@ bool Grammar::IntervalUnit() {
 }
 
 bool Grammar::TimestampUnit() {
-  switch (T().keyword) {
+  switch (Peek().keyword) {
     case Kw::kMicrosecond: case Kw::kSecond: case Kw::kMinute: case Kw::kHour: case Kw::kDay:
     case Kw::kWeek: case Kw::kMonth: case Kw::kQuarter: case Kw::kYear:
     case Kw::kSqlTsiSecond: case Kw::kSqlTsiMinute: case Kw::kSqlTsiHour: case Kw::kSqlTsiDay:
     case Kw::kSqlTsiWeek: case Kw::kSqlTsiMonth: case Kw::kSqlTsiQuarter: case Kw::kSqlTsiYear:
-      if (Ty() == TokenType::kWord) {
+      if (PeekType() == TokenType::kWord) {
         ++pos_;
         return true;
       }
@@ -426,7 +425,7 @@ bool Grammar::TimestampUnit() {
 }
 
 bool Grammar::CharsetName() {
-  if (Acc(Kw::kBinary)) return true;
+  if (Accept(Kw::kBinary)) return true;
   return IdentOrText();
 }
 
@@ -436,54 +435,54 @@ bool Grammar::CharsetSpec() {
       pos_ += 2;
       return CharsetName();
     }
-    if (Acc(Kw::kCharset)) return CharsetName();
+    if (Accept(Kw::kCharset)) return CharsetName();
     return true;
   };
-  if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) {
-    Acc(Kw::kBinary);
+  if (Accept(Kw::kAscii) || Accept(Kw::kUnicode)) {
+    Accept(Kw::kBinary);
     return true;
   }
-  if (Acc(Kw::kByte)) return true;
-  if (Acc(Kw::kBinary)) {
-    if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) return true;
+  if (Accept(Kw::kByte)) return true;
+  if (Accept(Kw::kBinary)) {
+    if (Accept(Kw::kAscii) || Accept(Kw::kUnicode)) return true;
     return charset_clause();
   }
   if ((Is(Kw::kCharacter) && Is(Kw::kSet, 1)) || Is(Kw::kCharset)) {
     if (!charset_clause()) return false;
-    Acc(Kw::kBinary);
+    Accept(Kw::kBinary);
   }
   return true;
 }
 
 bool Grammar::CastType() {
   auto opt_len = [&](bool two) {
-    if (!AccType(TokenType::kLParen)) return true;
+    if (!AcceptType(TokenType::kLParen)) return true;
     if (!Integer()) return false;
-    if (two && AccType(TokenType::kComma) && !Integer()) return false;
-    return ExpType(TokenType::kRParen);
+    if (two && AcceptType(TokenType::kComma) && !Integer()) return false;
+    return ExpectType(TokenType::kRParen);
   };
-  if (Acc(Kw::kBinary)) return opt_len(false);
-  if (Acc(Kw::kChar) || Acc(Kw::kCharacter)) return opt_len(false) && CharsetSpec();
-  if (Acc(Kw::kNchar)) return opt_len(false);
+  if (Accept(Kw::kBinary)) return opt_len(false);
+  if (Accept(Kw::kChar) || Accept(Kw::kCharacter)) return opt_len(false) && CharsetSpec();
+  if (Accept(Kw::kNchar)) return opt_len(false);
   if (Is(Kw::kNational) && (Is(Kw::kChar, 1) || Is(Kw::kCharacter, 1))) {
     pos_ += 2;
     return opt_len(false);
   }
-  if (Acc(Kw::kSigned) || Acc(Kw::kUnsigned)) {
-    if (!Acc(Kw::kInt)) Acc(Kw::kInteger);
+  if (Accept(Kw::kSigned) || Accept(Kw::kUnsigned)) {
+    if (!Accept(Kw::kInt)) Accept(Kw::kInteger);
     return true;
   }
-  if (Acc(Kw::kDate) || Acc(Kw::kYear) || Acc(Kw::kJson) || Acc(Kw::kReal)) return true;
-  if (Acc(Kw::kTime) || Acc(Kw::kDatetime)) return opt_len(false);
-  if (Acc(Kw::kDecimal) || Acc(Kw::kDec)) return opt_len(true);
-  if (Acc(Kw::kDouble)) {
-    Acc(Kw::kPrecision);
+  if (Accept(Kw::kDate) || Accept(Kw::kYear) || Accept(Kw::kJson) || Accept(Kw::kReal)) return true;
+  if (Accept(Kw::kTime) || Accept(Kw::kDatetime)) return opt_len(false);
+  if (Accept(Kw::kDecimal) || Accept(Kw::kDec)) return opt_len(true);
+  if (Accept(Kw::kDouble)) {
+    Accept(Kw::kPrecision);
     return true;
   }
-  if (Acc(Kw::kFloat)) return opt_len(false);
-  if (Acc(Kw::kPoint) || Acc(Kw::kLinestring) || Acc(Kw::kPolygon) || Acc(Kw::kMultipoint) ||
-      Acc(Kw::kMultilinestring) || Acc(Kw::kMultipolygon) || Acc(Kw::kGeometrycollection) ||
-      Acc(Kw::kGeomcollection)) {
+  if (Accept(Kw::kFloat)) return opt_len(false);
+  if (Accept(Kw::kPoint) || Accept(Kw::kLinestring) || Accept(Kw::kPolygon) || Accept(Kw::kMultipoint) ||
+      Accept(Kw::kMultilinestring) || Accept(Kw::kMultipolygon) || Accept(Kw::kGeometrycollection) ||
+      Accept(Kw::kGeomcollection)) {
     return true;
   }
   return Fail("expected a type for CAST or CONVERT");
@@ -493,15 +492,15 @@ bool Grammar::JsonOnEmptyOrError() {
   for (int i = 0; i < 2; ++i) {
     ParseMark m = Mark();
     bool took = false;
-    if (Acc(Kw::kNull) || Acc(Kw::kError)) {
+    if (Accept(Kw::kNull) || Accept(Kw::kError)) {
       took = true;
-    } else if (Acc(Kw::kDefault)) {
+    } else if (Accept(Kw::kDefault)) {
       if (!Simple()) return false;
       took = true;
     }
     if (!took) return true;
-    if (!Exp(Kw::kOn)) return false;
-    if (!Acc(Kw::kEmpty) && !Acc(Kw::kError)) {
+    if (!Expect(Kw::kOn)) return false;
+    if (!Accept(Kw::kEmpty) && !Accept(Kw::kError)) {
       Restore(m);
       return Fail("expected EMPTY or ERROR");
     }
@@ -511,7 +510,7 @@ bool Grammar::JsonOnEmptyOrError() {
 
 bool Grammar::SpecialFunction(bool* handled) {
   *handled = true;
-  const Token& t = T();
+  const Token& t = Peek();
   Kw kw = t.keyword;
   bool call = IsType(TokenType::kLParen, 1);
   bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
@@ -519,10 +518,10 @@ bool Grammar::SpecialFunction(bool* handled) {
     pos_ += 2;
     return true;
   };
-  auto close = [&] { return ExpType(TokenType::kRParen); };
+  auto close = [&] { return ExpectType(TokenType::kRParen); };
   auto optional_precision = [&] {
-    if (!AccType(TokenType::kLParen)) return true;
-    if (AccType(TokenType::kRParen)) return true;
+    if (!AcceptType(TokenType::kLParen)) return true;
+    if (AcceptType(TokenType::kRParen)) return true;
     return Integer() && close();
   };
   if (fn_only_call) {
@@ -530,52 +529,52 @@ bool Grammar::SpecialFunction(bool* handled) {
       case Kw::kCast:
         open();
         if (!Expr()) return false;
-        if (Acc(Kw::kAt)) {
-          if (!Exp(Kw::kTime) || !Exp(Kw::kZone)) return false;
-          Acc(Kw::kInterval);
-          if (!TextLiteral() || !Exp(Kw::kAs) || !Exp(Kw::kDatetime)) return false;
+        if (Accept(Kw::kAt)) {
+          if (!Expect(Kw::kTime) || !Expect(Kw::kZone)) return false;
+          Accept(Kw::kInterval);
+          if (!TextLiteral() || !Expect(Kw::kAs) || !Expect(Kw::kDatetime)) return false;
           return optional_precision() && close();
         }
-        if (!Exp(Kw::kAs) || !CastType()) return false;
-        Acc(Kw::kArray);
+        if (!Expect(Kw::kAs) || !CastType()) return false;
+        Accept(Kw::kArray);
         return close();
       case Kw::kExtract:
         open();
-        return IntervalUnit() && Exp(Kw::kFrom) && Expr() && close();
+        return IntervalUnit() && Expect(Kw::kFrom) && Expr() && close();
       case Kw::kPosition:
         open();
-        return BitExpr(1) && Exp(Kw::kIn) && Expr() && close();
+        return BitExpr(1) && Expect(Kw::kIn) && Expr() && close();
       case Kw::kSubstring:
       case Kw::kSubstr:
       case Kw::kMid:
         open();
         if (!Expr()) return false;
-        if (Acc(Kw::kFrom)) {
+        if (Accept(Kw::kFrom)) {
           if (!Expr()) return false;
-          if (Acc(Kw::kFor) && !Expr()) return false;
+          if (Accept(Kw::kFor) && !Expr()) return false;
           return close();
         }
-        if (!ExpType(TokenType::kComma) || !Expr()) return false;
-        if (AccType(TokenType::kComma) && !Expr()) return false;
+        if (!ExpectType(TokenType::kComma) || !Expr()) return false;
+        if (AcceptType(TokenType::kComma) && !Expr()) return false;
         return close();
       case Kw::kTrim:
         open();
-        if (Acc(Kw::kBoth) || Acc(Kw::kLeading) || Acc(Kw::kTrailing)) {
-          if (Acc(Kw::kFrom)) return Expr() && close();
-          return Expr() && Exp(Kw::kFrom) && Expr() && close();
+        if (Accept(Kw::kBoth) || Accept(Kw::kLeading) || Accept(Kw::kTrailing)) {
+          if (Accept(Kw::kFrom)) return Expr() && close();
+          return Expr() && Expect(Kw::kFrom) && Expr() && close();
         }
         if (!Expr()) return false;
-        if (Acc(Kw::kFrom) && !Expr()) return false;
+        if (Accept(Kw::kFrom) && !Expr()) return false;
         return close();
       case Kw::kDateAdd:
       case Kw::kDateSub:
         open();
-        return Expr() && ExpType(TokenType::kComma) && Exp(Kw::kInterval) && Expr() &&
+        return Expr() && ExpectType(TokenType::kComma) && Expect(Kw::kInterval) && Expr() &&
                IntervalUnit() && close();
       case Kw::kAdddate:
       case Kw::kSubdate:
         open();
-        if (!Expr() || !ExpType(TokenType::kComma)) return false;
+        if (!Expr() || !ExpectType(TokenType::kComma)) return false;
         if (Is(Kw::kInterval)) {
           ParseMark m = Mark();
           ++pos_;
@@ -590,7 +589,7 @@ bool Grammar::SpecialFunction(bool* handled) {
       case Kw::kNow:
       case Kw::kSysdate:
         open();
-        if (AccType(TokenType::kRParen)) return true;
+        if (AcceptType(TokenType::kRParen)) return true;
         return Integer() && close();
       case Kw::kSessionUser:
       case Kw::kSystemUser:
@@ -605,51 +604,51 @@ bool Grammar::SpecialFunction(bool* handled) {
       if (!call) break;
       open();
       if (!Expr()) return false;
-      if (Acc(Kw::kUsing)) return CharsetName() && close();
-      return ExpType(TokenType::kComma) && CastType() && close();
+      if (Accept(Kw::kUsing)) return CharsetName() && close();
+      return ExpectType(TokenType::kComma) && CastType() && close();
     case Kw::kTimestampadd:
     case Kw::kTimestampdiff:
       if (!call) break;
       open();
-      return TimestampUnit() && ExpType(TokenType::kComma) && Expr() &&
-             ExpType(TokenType::kComma) && Expr() && close();
+      return TimestampUnit() && ExpectType(TokenType::kComma) && Expr() &&
+             ExpectType(TokenType::kComma) && Expr() && close();
     case Kw::kGetFormat:
       if (!call) break;
       open();
-      if (!Acc(Kw::kDate) && !Acc(Kw::kTime) && !Acc(Kw::kDatetime) && !Acc(Kw::kTimestamp)) {
+      if (!Accept(Kw::kDate) && !Accept(Kw::kTime) && !Accept(Kw::kDatetime) && !Accept(Kw::kTimestamp)) {
         return Fail("expected DATE, TIME, DATETIME or TIMESTAMP");
       }
-      return ExpType(TokenType::kComma) && Expr() && close();
+      return ExpectType(TokenType::kComma) && Expr() && close();
     case Kw::kChar:
       if (!call) break;
       open();
       if (!ExprList()) return false;
-      if (Acc(Kw::kUsing) && !CharsetName()) return false;
+      if (Accept(Kw::kUsing) && !CharsetName()) return false;
       return close();
     case Kw::kWeightString:
       if (!call) break;
       open();
       if (!Expr()) return false;
-      if (Acc(Kw::kAs)) {
-        if (!Acc(Kw::kChar) && !Exp(Kw::kBinary)) return false;
-        return ExpType(TokenType::kLParen) && Integer() && close() && close();
+      if (Accept(Kw::kAs)) {
+        if (!Accept(Kw::kChar) && !Expect(Kw::kBinary)) return false;
+        return ExpectType(TokenType::kLParen) && Integer() && close() && close();
       }
-      if (AccType(TokenType::kComma)) {
-        return Integer() && ExpType(TokenType::kComma) && Integer() &&
-               ExpType(TokenType::kComma) && Integer() && close();
+      if (AcceptType(TokenType::kComma)) {
+        return Integer() && ExpectType(TokenType::kComma) && Integer() &&
+               ExpectType(TokenType::kComma) && Integer() && close();
       }
       return close();
     case Kw::kJsonValue:
       if (!call) break;
       open();
-      if (!Simple() || !ExpType(TokenType::kComma) || !TextLiteral()) return false;
-      if (Acc(Kw::kReturning) && !CastType()) return false;
+      if (!Simple() || !ExpectType(TokenType::kComma) || !TextLiteral()) return false;
+      if (Accept(Kw::kReturning) && !CastType()) return false;
       return JsonOnEmptyOrError() && close();
     case Kw::kCurrentUser:
     case Kw::kCurrentDate:
     case Kw::kUtcDate:
       ++pos_;
-      if (AccType(TokenType::kLParen)) return close();
+      if (AcceptType(TokenType::kLParen)) return close();
       return true;
     case Kw::kCurrentTime:
     case Kw::kUtcTime:
@@ -666,7 +665,7 @@ bool Grammar::SpecialFunction(bool* handled) {
       return Subquery();
     case Kw::kRow:
       ++pos_;
-      return ExpType(TokenType::kLParen) && Expr() && ExpType(TokenType::kComma) && ExprList() &&
+      return ExpectType(TokenType::kLParen) && Expr() && ExpectType(TokenType::kComma) && ExprList() &&
              close();
     case Kw::kCase:
       return CaseExpr();
@@ -674,11 +673,11 @@ bool Grammar::SpecialFunction(bool* handled) {
       if (call) {
         ParseMark m = Mark();
         open();
-        if (Expr() && ExpType(TokenType::kComma) && ExprList() && close()) return true;
+        if (Expr() && ExpectType(TokenType::kComma) && ExprList() && close()) return true;
         Restore(m);
       }
       ++pos_;
-      return Expr() && IntervalUnit() && ExpType(TokenType::kPlus) && Simple();
+      return Expr() && IntervalUnit() && ExpectType(TokenType::kPlus) && Simple();
     case Kw::kDefault:
     case Kw::kValues:
       if (!call) break;
@@ -698,7 +697,7 @@ bool Grammar::SpecialFunction(bool* handled) {
 
 bool Grammar::AggregateOrWindow(bool* handled) {
   *handled = true;
-  const Token& t = T();
+  const Token& t = Peek();
   Kw kw = t.keyword;
   if (!IsType(TokenType::kLParen, 1)) {
     *handled = false;
@@ -706,7 +705,7 @@ bool Grammar::AggregateOrWindow(bool* handled) {
   }
   bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
   auto open = [&] { pos_ += 2; };
-  auto close = [&] { return ExpType(TokenType::kRParen); };
+  auto close = [&] { return ExpectType(TokenType::kRParen); };
   auto opt_over = [&] { return Is(Kw::kOver) ? OverClause() : true; };
   auto nulls = [&] {
     if ((Is(Kw::kRespect) || Is(Kw::kIgnore)) && Is(Kw::kNulls, 1)) pos_ += 2;
@@ -716,9 +715,9 @@ bool Grammar::AggregateOrWindow(bool* handled) {
     switch (kw) {
       case Kw::kCount:
         open();
-        if (Acc(Kw::kDistinct) || Acc(Kw::kDistinctrow)) return ExprList() && close() && opt_over();
-        Acc(Kw::kAll);
-        if (AccType(TokenType::kStar)) return close() && opt_over();
+        if (Accept(Kw::kDistinct) || Accept(Kw::kDistinctrow)) return ExprList() && close() && opt_over();
+        Accept(Kw::kAll);
+        if (AcceptType(TokenType::kStar)) return close() && opt_over();
         return Expr() && close() && opt_over();
       case Kw::kSum:
       case Kw::kMin:
@@ -726,29 +725,29 @@ bool Grammar::AggregateOrWindow(bool* handled) {
       case Kw::kAvg:
       case Kw::kStCollect:
         open();
-        if (!Acc(Kw::kDistinct) && !Acc(Kw::kDistinctrow)) Acc(Kw::kAll);
+        if (!Accept(Kw::kDistinct) && !Accept(Kw::kDistinctrow)) Accept(Kw::kAll);
         return Expr() && close() && opt_over();
       case Kw::kBitAnd: case Kw::kBitOr: case Kw::kBitXor: case Kw::kStd: case Kw::kStddev:
       case Kw::kStddevPop: case Kw::kStddevSamp: case Kw::kVariance: case Kw::kVarPop:
       case Kw::kVarSamp: case Kw::kJsonArrayagg:
         open();
-        Acc(Kw::kAll);
+        Accept(Kw::kAll);
         return Expr() && close() && opt_over();
       case Kw::kJsonObjectagg:
         open();
-        Acc(Kw::kAll);
-        if (!Expr() || !ExpType(TokenType::kComma)) return false;
-        Acc(Kw::kAll);
+        Accept(Kw::kAll);
+        if (!Expr() || !ExpectType(TokenType::kComma)) return false;
+        Accept(Kw::kAll);
         return Expr() && close() && opt_over();
       case Kw::kGroupConcat:
         open();
-        if (!Acc(Kw::kDistinct)) Acc(Kw::kDistinctrow);
+        if (!Accept(Kw::kDistinct)) Accept(Kw::kDistinctrow);
         if (!ExprList()) return false;
         if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
           pos_ += 2;
           if (!OrderList()) return false;
         }
-        if (Acc(Kw::kSeparator) && !TextLiteral()) return false;
+        if (Accept(Kw::kSeparator) && !TextLiteral()) return false;
         return close();
       default:
         break;
@@ -769,9 +768,9 @@ bool Grammar::AggregateOrWindow(bool* handled) {
     case Kw::kLag:
       open();
       if (!Expr()) return false;
-      if (AccType(TokenType::kComma)) {
+      if (AcceptType(TokenType::kComma)) {
         if (!Expr()) return false;
-        if (AccType(TokenType::kComma) && !Expr()) return false;
+        if (AcceptType(TokenType::kComma) && !Expr()) return false;
       }
       return close() && nulls() && OverClause();
     case Kw::kFirstValue:
@@ -780,8 +779,8 @@ bool Grammar::AggregateOrWindow(bool* handled) {
       return Expr() && close() && nulls() && OverClause();
     case Kw::kNthValue:
       open();
-      if (!Expr() || !ExpType(TokenType::kComma) || !Simple() || !close()) return false;
-      if (Acc(Kw::kFrom) && !Acc(Kw::kFirst) && !Exp(Kw::kLast)) return false;
+      if (!Expr() || !ExpectType(TokenType::kComma) || !Simple() || !close()) return false;
+      if (Accept(Kw::kFrom) && !Accept(Kw::kFirst) && !Expect(Kw::kLast)) return false;
       return nulls() && OverClause();
     default:
       break;
@@ -791,31 +790,31 @@ bool Grammar::AggregateOrWindow(bool* handled) {
 }
 
 bool Grammar::OverClause() {
-  if (!Exp(Kw::kOver)) return false;
+  if (!Expect(Kw::kOver)) return false;
   if (IsIdent()) {
     ++pos_;
     return true;
   }
-  return ExpType(TokenType::kLParen) && WindowSpec() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && WindowSpec() && ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::WindowFrameBound() {
-  if (Acc(Kw::kUnbounded)) {
-    if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+  if (Accept(Kw::kUnbounded)) {
+    if (Accept(Kw::kPreceding) || Accept(Kw::kFollowing)) return true;
     return Fail("expected PRECEDING or FOLLOWING");
   }
   if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
     pos_ += 2;
     return true;
   }
-  if (Acc(Kw::kInterval)) {
+  if (Accept(Kw::kInterval)) {
     if (!Expr() || !IntervalUnit()) return false;
   } else if (IsType(TokenType::kParamMarker) && param_markers_) {
     ++pos_;
   } else if (!Number()) {
     return false;
   }
-  if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+  if (Accept(Kw::kPreceding) || Accept(Kw::kFollowing)) return true;
   return Fail("expected PRECEDING or FOLLOWING");
 }
 
@@ -829,18 +828,18 @@ bool Grammar::WindowSpec() {
     pos_ += 2;
     if (!OrderList()) return false;
   }
-  if (Acc(Kw::kRows) || Acc(Kw::kRange) || Acc(Kw::kGroups)) {
-    if (Acc(Kw::kBetween)) {
-      if (!WindowFrameBound() || !Exp(Kw::kAnd) || !WindowFrameBound()) return false;
+  if (Accept(Kw::kRows) || Accept(Kw::kRange) || Accept(Kw::kGroups)) {
+    if (Accept(Kw::kBetween)) {
+      if (!WindowFrameBound() || !Expect(Kw::kAnd) || !WindowFrameBound()) return false;
     } else if (!WindowFrameBound()) {
       return false;
     }
-    if (Acc(Kw::kExclude)) {
+    if (Accept(Kw::kExclude)) {
       if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
         pos_ += 2;
       } else if (Is(Kw::kNo) && Is(Kw::kOthers, 1)) {
         pos_ += 2;
-      } else if (!Acc(Kw::kGroup) && !Exp(Kw::kTies)) {
+      } else if (!Accept(Kw::kGroup) && !Expect(Kw::kTies)) {
         return false;
       }
     }
@@ -849,52 +848,55 @@ bool Grammar::WindowSpec() {
 }
 
 bool Grammar::OrderList() {
-  do {
+  return CommaList([&] {
     if (!Expr()) return false;
-    if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
-  } while (AccType(TokenType::kComma));
-  return true;
+    if (!Accept(Kw::kAsc)) Accept(Kw::kDesc);
+    return true;
+  });
 }
 
 bool Grammar::CaseExpr() {
-  if (!Exp(Kw::kCase)) return false;
+  if (!Expect(Kw::kCase)) return false;
   if (!Is(Kw::kWhen) && !Expr()) return false;
   if (!Is(Kw::kWhen)) return Fail("expected WHEN");
-  while (Acc(Kw::kWhen)) {
-    if (!Expr() || !Exp(Kw::kThen) || !Expr()) return false;
+  while (Accept(Kw::kWhen)) {
+    if (!Expr() || !Expect(Kw::kThen) || !Expr()) return false;
   }
-  if (Acc(Kw::kElse) && !Expr()) return false;
-  return Exp(Kw::kEnd);
+  if (Accept(Kw::kElse) && !Expr()) return false;
+  return Expect(Kw::kEnd);
 }
 
 bool Grammar::MatchAgainst() {
-  if (!Exp(Kw::kMatch)) return false;
-  bool parens = AccType(TokenType::kLParen);
-  do {
+  if (!Expect(Kw::kMatch)) return false;
+  bool parens = AcceptType(TokenType::kLParen);
+  if (!CommaList([&] {
     if (!Ident()) return false;
     for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
       ++pos_;
       if (!Ident()) return false;
     }
-  } while (AccType(TokenType::kComma));
-  if (parens && !ExpType(TokenType::kRParen)) return false;
-  if (!Exp(Kw::kAgainst) || !ExpType(TokenType::kLParen) || !BitExpr(1)) return false;
-  if (Acc(Kw::kIn)) {
-    if (Acc(Kw::kBoolean)) {
-      if (!Exp(Kw::kMode)) return false;
-    } else {
-      if (!Exp(Kw::kNatural) || !Exp(Kw::kLanguage) || !Exp(Kw::kMode)) return false;
-      if (Acc(Kw::kWith) && (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion))) return false;
-    }
-  } else if (Acc(Kw::kWith)) {
-    if (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion)) return false;
+    return true;
+  })) {
+    return false;
   }
-  return ExpType(TokenType::kRParen);
+  if (parens && !ExpectType(TokenType::kRParen)) return false;
+  if (!Expect(Kw::kAgainst) || !ExpectType(TokenType::kLParen) || !BitExpr(1)) return false;
+  if (Accept(Kw::kIn)) {
+    if (Accept(Kw::kBoolean)) {
+      if (!Expect(Kw::kMode)) return false;
+    } else {
+      if (!Expect(Kw::kNatural) || !Expect(Kw::kLanguage) || !Expect(Kw::kMode)) return false;
+      if (Accept(Kw::kWith) && (!Expect(Kw::kQuery) || !Expect(Kw::kExpansion))) return false;
+    }
+  } else if (Accept(Kw::kWith)) {
+    if (!Expect(Kw::kQuery) || !Expect(Kw::kExpansion)) return false;
+  }
+  return ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::LimitValue() {
-  if (AccType(TokenType::kInteger)) return true;
-  if (param_markers_ && AccType(TokenType::kParamMarker)) return true;
+  if (AcceptType(TokenType::kInteger)) return true;
+  if (param_markers_ && AcceptType(TokenType::kParamMarker)) return true;
   if (in_routine_ > 0 && IsIdent()) {
     ++pos_;
     return true;

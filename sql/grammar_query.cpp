@@ -37,10 +37,9 @@ void Grammar::RememberFailedSubquery(size_t at) {
 }
 
 bool Grammar::QueryExpr(QueryCtx& ctx) {
-  if (!Enter()) return false;
-  bool ok = (!Is(Kw::kWith) || WithClause()) && QueryBody(ctx) && OrderByLimit();
-  Leave();
-  return ok;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
+  return (!Is(Kw::kWith) || WithClause()) && QueryBody(ctx) && OrderByLimit();
 }
 
 bool Grammar::QueryBody(QueryCtx& ctx) {
@@ -49,7 +48,7 @@ bool Grammar::QueryBody(QueryCtx& ctx) {
     if (ctx.into_seen) return Fail("INTO belongs to the last part of a UNION");
     ++pos_;
     ctx.simple = false;
-    if (!Acc(Kw::kAll)) Acc(Kw::kDistinct);
+    if (!Accept(Kw::kAll)) Accept(Kw::kDistinct);
     QueryCtx member;
     member.top = ctx.top;
     if (!QueryOperand(member)) return false;
@@ -60,11 +59,11 @@ bool Grammar::QueryBody(QueryCtx& ctx) {
 
 bool Grammar::QueryOperand(QueryCtx& ctx) {
   if (Is(Kw::kSelect)) return QuerySpec(ctx);
-  if (Acc(Kw::kTable)) {
+  if (Accept(Kw::kTable)) {
     ctx.simple = false;
     return TableName(nullptr);
   }
-  if (Acc(Kw::kValues)) {
+  if (Accept(Kw::kValues)) {
     ctx.simple = false;
     return ValuesRows(true);
   }
@@ -73,20 +72,20 @@ bool Grammar::QueryOperand(QueryCtx& ctx) {
 }
 
 bool Grammar::QueryParens(QueryCtx& ctx) {
-  if (!ExpType(TokenType::kLParen)) return false;
+  if (!ExpectType(TokenType::kLParen)) return false;
   if (!QueryExpr(ctx) || !LockingClauses()) return false;
-  return ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::WithClause() {
-  if (!Exp(Kw::kWith)) return false;
-  Acc(Kw::kRecursive);
-  do {
+  if (!Expect(Kw::kWith)) return false;
+  Accept(Kw::kRecursive);
+  return CommaList([&] {
     if (!Ident()) return false;
     if (IsType(TokenType::kLParen) && !ParenIdentList()) return false;
-    if (!Exp(Kw::kAs) || !Subquery()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+    if (!Expect(Kw::kAs) || !Subquery()) return false;
+    return true;
+  });
 }
 
 bool Grammar::OrderByLimit() {
@@ -99,9 +98,9 @@ bool Grammar::OrderByLimit() {
 }
 
 bool Grammar::Limit(bool offset_allowed) {
-  if (!Exp(Kw::kLimit) || !LimitValue()) return false;
+  if (!Expect(Kw::kLimit) || !LimitValue()) return false;
   if (!offset_allowed) return true;
-  if (AccType(TokenType::kComma) || Acc(Kw::kOffset)) return LimitValue();
+  if (AcceptType(TokenType::kComma) || Accept(Kw::kOffset)) return LimitValue();
   return true;
 }
 
@@ -109,8 +108,8 @@ bool Grammar::LockingClauses() {
   while (true) {
     if (Is(Kw::kFor) && (Is(Kw::kUpdate, 1) || Is(Kw::kShare, 1))) {
       pos_ += 2;
-      if (Acc(Kw::kOf) && !TableNameList()) return false;
-      if (Acc(Kw::kNowait)) continue;
+      if (Accept(Kw::kOf) && !TableNameList()) return false;
+      if (Accept(Kw::kNowait)) continue;
       if (Is(Kw::kSkip) && Is(Kw::kLocked, 1)) pos_ += 2;
     } else if (Is(Kw::kLock) && Is(Kw::kIn, 1) && Is(Kw::kShare, 2) && Is(Kw::kMode, 3)) {
       pos_ += 4;
@@ -121,26 +120,26 @@ bool Grammar::LockingClauses() {
 }
 
 bool Grammar::FieldsLinesOptions() {
-  if (Acc(Kw::kFields) || Acc(Kw::kColumns)) {
+  if (Accept(Kw::kFields) || Accept(Kw::kColumns)) {
     bool any = false;
     while (true) {
       if (Is(Kw::kTerminated) || Is(Kw::kEscaped)) {
         ++pos_;
       } else if (Is(Kw::kOptionally) || Is(Kw::kEnclosed)) {
-        if (Acc(Kw::kOptionally) && !Is(Kw::kEnclosed)) return Fail("expected ENCLOSED");
+        if (Accept(Kw::kOptionally) && !Is(Kw::kEnclosed)) return Fail("expected ENCLOSED");
         ++pos_;
       } else {
         break;
       }
-      if (!Exp(Kw::kBy) || !TextLiteral()) return false;
+      if (!Expect(Kw::kBy) || !TextLiteral()) return false;
       any = true;
     }
     if (!any) return Fail("expected a field option");
   }
-  if (Acc(Kw::kLines)) {
+  if (Accept(Kw::kLines)) {
     bool any = false;
-    while (Acc(Kw::kStarting) || Acc(Kw::kTerminated)) {
-      if (!Exp(Kw::kBy) || !TextLiteral()) return false;
+    while (Accept(Kw::kStarting) || Accept(Kw::kTerminated)) {
+      if (!Expect(Kw::kBy) || !TextLiteral()) return false;
       any = true;
     }
     if (!any) return Fail("expected a line option");
@@ -149,32 +148,29 @@ bool Grammar::FieldsLinesOptions() {
 }
 
 bool Grammar::IntoClause() {
-  if (!Exp(Kw::kInto)) return false;
-  if (Acc(Kw::kOutfile)) {
+  if (!Expect(Kw::kInto)) return false;
+  if (Accept(Kw::kOutfile)) {
     if (!TextLiteral()) return false;
     if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
       pos_ += 2;
       if (!CharsetName()) return false;
-    } else if (Acc(Kw::kCharset) && !CharsetName()) {
+    } else if (Accept(Kw::kCharset) && !CharsetName()) {
       return false;
     }
     return FieldsLinesOptions();
   }
-  if (Acc(Kw::kDumpfile)) return TextLiteral();
-  do {
-    if (!AccType(TokenType::kUserVar) && !Ident()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  if (Accept(Kw::kDumpfile)) return TextLiteral();
+  return CommaList([&] { return AcceptType(TokenType::kUserVar) || Ident(); });
 }
 
 bool Grammar::QuerySpec(QueryCtx& ctx) {
-  if (!Exp(Kw::kSelect)) return false;
+  if (!Expect(Kw::kSelect)) return false;
   while (true) {
-    switch (T().keyword) {
+    switch (Peek().keyword) {
       case Kw::kAll: case Kw::kDistinct: case Kw::kDistinctrow: case Kw::kHighPriority:
       case Kw::kStraightJoin: case Kw::kSqlSmallResult: case Kw::kSqlBigResult:
       case Kw::kSqlBufferResult: case Kw::kSqlNoCache: case Kw::kSqlCalcFoundRows:
-        if (Ty() == TokenType::kWord) {
+        if (PeekType() == TokenType::kWord) {
           ++pos_;
           continue;
         }
@@ -191,32 +187,32 @@ bool Grammar::QuerySpec(QueryCtx& ctx) {
     ctx.into_seen = true;
   }
   if (Is(Kw::kFrom) && !FromClause(ctx)) return false;
-  if (Acc(Kw::kWhere) && !Expr()) return false;
+  if (Accept(Kw::kWhere) && !Expr()) return false;
   if (Is(Kw::kGroup) && Is(Kw::kBy, 1)) {
     pos_ += 2;
     if (!ExprList()) return false;
     if (Is(Kw::kWith) && Is(Kw::kRollup, 1)) pos_ += 2;
   }
-  if (Acc(Kw::kHaving) && !Expr()) return false;
-  if (Acc(Kw::kWindow)) {
-    do {
-      if (!Ident() || !Exp(Kw::kAs) || !ExpType(TokenType::kLParen) || !WindowSpec() ||
-          !ExpType(TokenType::kRParen)) {
+  if (Accept(Kw::kHaving) && !Expr()) return false;
+  if (Accept(Kw::kWindow)) {
+    if (!CommaList([&] {
+      if (!Ident() || !Expect(Kw::kAs) || !ExpectType(TokenType::kLParen) || !WindowSpec() ||
+          !ExpectType(TokenType::kRParen)) {
         return false;
       }
-    } while (AccType(TokenType::kComma));
+      return true;
+    })) {
+      return false;
+    }
   }
   return true;
 }
 
 bool Grammar::SelectList() {
-  if (AccType(TokenType::kStar)) {
-    if (!AccType(TokenType::kComma)) return true;
+  if (AcceptType(TokenType::kStar)) {
+    if (!AcceptType(TokenType::kComma)) return true;
   }
-  do {
-    if (!SelectItem()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return SelectItem(); });
 }
 
 bool Grammar::SelectItem() {
@@ -234,7 +230,7 @@ bool Grammar::SelectItem() {
 }
 
 bool Grammar::Alias(bool required) {
-  if (Acc(Kw::kAs)) {
+  if (Accept(Kw::kAs)) {
     if (IsType(TokenType::kString)) {
       ++pos_;
       return true;
@@ -251,28 +247,29 @@ bool Grammar::Alias(bool required) {
 
 bool Grammar::FromClause(QueryCtx& ctx) {
   // DUAL is no keyword: "FROM DUAL" names a table like any other.
-  if (!Exp(Kw::kFrom)) return false;
+  if (!Expect(Kw::kFrom)) return false;
   return TableRefList(ctx.out);
 }
 
 bool Grammar::TableRefList(std::vector<TableExpr>* out) {
-  do {
+  return CommaList([&] {
     TableExpr e;
     if (!TableRef(out ? &e : nullptr)) return false;
     if (out) out->push_back(e);
-  } while (AccType(TokenType::kComma));
-  return true;
+    return true;
+  });
 }
 
 bool Grammar::JoinCondition(bool required) {
-  if (Acc(Kw::kOn)) return Expr();
-  if (Acc(Kw::kUsing)) return ParenIdentList();
+  if (Accept(Kw::kOn)) return Expr();
+  if (Accept(Kw::kUsing)) return ParenIdentList();
   if (required) return Fail("expected ON or USING");
   return true;
 }
 
 bool Grammar::TableRef(TableExpr* e) {
-  if (!Enter()) return false;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
   bool ok = TableFactor(e);
   while (ok) {
     bool natural = false;
@@ -289,8 +286,8 @@ bool Grammar::TableRef(TableExpr* e) {
     } else if (Is(Kw::kNatural)) {
       ++pos_;
       natural = true;
-      if (!Acc(Kw::kInner) && (Acc(Kw::kLeft) || Acc(Kw::kRight))) Acc(Kw::kOuter);
-      if (!Exp(Kw::kJoin)) {
+      if (!Accept(Kw::kInner) && (Accept(Kw::kLeft) || Accept(Kw::kRight))) Accept(Kw::kOuter);
+      if (!Expect(Kw::kJoin)) {
         ok = false;
         break;
       }
@@ -304,7 +301,6 @@ bool Grammar::TableRef(TableExpr* e) {
       ok = TableRef(nullptr) && JoinCondition(outer);
     }
   }
-  Leave();
   return ok;
 }
 
@@ -313,33 +309,31 @@ bool Grammar::IndexHints() {
          (Is(Kw::kIndex, 1) || Is(Kw::kKey, 1))) {
     bool use = Is(Kw::kUse);
     pos_ += 2;
-    if (Acc(Kw::kFor)) {
-      if (!Acc(Kw::kJoin)) {
-        if (!Acc(Kw::kOrder) && !Exp(Kw::kGroup)) return false;
-        if (!Exp(Kw::kBy)) return false;
+    if (Accept(Kw::kFor)) {
+      if (!Accept(Kw::kJoin)) {
+        if (!Accept(Kw::kOrder) && !Expect(Kw::kGroup)) return false;
+        if (!Expect(Kw::kBy)) return false;
       }
     }
-    if (!ExpType(TokenType::kLParen)) return false;
+    if (!ExpectType(TokenType::kLParen)) return false;
     if (IsType(TokenType::kRParen)) {
       if (!use) return Fail("an index list is required");
     } else {
-      do {
-        if (!Acc(Kw::kPrimary) && !Ident()) return false;
-      } while (AccType(TokenType::kComma));
+      if (!CommaList([&] { return Accept(Kw::kPrimary) || Ident(); })) return false;
     }
-    if (!ExpType(TokenType::kRParen)) return false;
+    if (!ExpectType(TokenType::kRParen)) return false;
   }
   return true;
 }
 
 bool Grammar::PartitionNames() {
-  return Exp(Kw::kPartition) && ParenIdentList();
+  return Expect(Kw::kPartition) && ParenIdentList();
 }
 
 bool Grammar::TableFactor(TableExpr* e) {
   auto alias = [&](bool required) {
     bool named = false;
-    if (Acc(Kw::kAs)) {
+    if (Accept(Kw::kAs)) {
       if (!IsIdent()) return Fail("expected an alias");
       named = true;
     } else if (IsIdent()) {
@@ -349,15 +343,15 @@ bool Grammar::TableFactor(TableExpr* e) {
     }
     if (named) {
       if (e) {
-        e->alias = IdentName(T());
+        e->alias = IdentName(Peek());
         e->has_alias = true;
       }
       ++pos_;
     }
     return true;
   };
-  if (AccType(TokenType::kLBrace)) {
-    if (!Exp(Kw::kOj) || !TableRef(nullptr) || !ExpType(TokenType::kRBrace)) return false;
+  if (AcceptType(TokenType::kLBrace)) {
+    if (!Expect(Kw::kOj) || !TableRef(nullptr) || !ExpectType(TokenType::kRBrace)) return false;
     if (e) e->kind = TableExprKind::kJoin;
     return true;
   }
@@ -372,11 +366,11 @@ bool Grammar::TableFactor(TableExpr* e) {
       Restore(m);
     }
     ++pos_;
-    if (!TableRefList(nullptr) || !ExpType(TokenType::kRParen)) return false;
+    if (!TableRefList(nullptr) || !ExpectType(TokenType::kRParen)) return false;
     if (e) e->kind = TableExprKind::kParenthesized;
     return true;
   }
-  if (Acc(Kw::kLateral)) {
+  if (Accept(Kw::kLateral)) {
     if (!Subquery()) return false;
     if (e) e->kind = TableExprKind::kDerived;
     if (!alias(true)) return false;
@@ -394,61 +388,64 @@ bool Grammar::TableFactor(TableExpr* e) {
 }
 
 bool Grammar::JsonTable() {
-  if (!Exp(Kw::kJsonTable) || !ExpType(TokenType::kLParen) || !Expr() ||
-      !ExpType(TokenType::kComma) || !TextLiteral()) {
+  if (!Expect(Kw::kJsonTable) || !ExpectType(TokenType::kLParen) || !Expr() ||
+      !ExpectType(TokenType::kComma) || !TextLiteral()) {
     return false;
   }
-  return JsonTableColumns() && ExpType(TokenType::kRParen);
+  return JsonTableColumns() && ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::JsonTableColumns() {
-  if (!Exp(Kw::kColumns) || !ExpType(TokenType::kLParen)) return false;
-  do {
-    if (Acc(Kw::kNested)) {
-      Acc(Kw::kPath);
+  if (!Expect(Kw::kColumns) || !ExpectType(TokenType::kLParen)) return false;
+  if (!CommaList([&] {
+    if (Accept(Kw::kNested)) {
+      Accept(Kw::kPath);
       if (!TextLiteral() || !JsonTableColumns()) return false;
-      continue;
+      return true;
     }
     if (!Ident()) return false;
-    if (Acc(Kw::kFor)) {
-      if (!Exp(Kw::kOrdinality)) return false;
-      continue;
+    if (Accept(Kw::kFor)) {
+      if (!Expect(Kw::kOrdinality)) return false;
+      return true;
     }
     if (!DataType()) return false;
-    if (Acc(Kw::kCollate) && !IdentOrText()) return false;
-    Acc(Kw::kExists);
-    if (!Exp(Kw::kPath) || !TextLiteral() || !JsonOnEmptyOrError()) return false;
-  } while (AccType(TokenType::kComma));
-  return ExpType(TokenType::kRParen);
+    if (Accept(Kw::kCollate) && !IdentOrText()) return false;
+    Accept(Kw::kExists);
+    if (!Expect(Kw::kPath) || !TextLiteral() || !JsonOnEmptyOrError()) return false;
+    return true;
+  })) {
+    return false;
+  }
+  return ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::ValuesRows(bool row_keyword) {
   do {
-    if (row_keyword && !Exp(Kw::kRow)) return false;
-    if (!ExpType(TokenType::kLParen)) return false;
-    if (AccType(TokenType::kRParen)) continue;
+    if (row_keyword && !Expect(Kw::kRow)) return false;
+    if (!ExpectType(TokenType::kLParen)) return false;
+    if (AcceptType(TokenType::kRParen)) continue;
     while (true) {
       // Most rows are plain literals: take those without descending through the precedence
       // levels.
-      const Token first = T();
+      const Token first = Peek();
       size_t k = first.type == TokenType::kMinus ? 1 : 0;
-      TokenType ty = k == 0 ? first.type : Ty(1);
+      TokenType ty = k == 0 ? first.type : PeekType(1);
       bool literal = ty == TokenType::kInteger || ty == TokenType::kDecimal ||
                      ty == TokenType::kFloat ||
                      (k == 0 && (ty == TokenType::kString || ty == TokenType::kHexNumber ||
                                  (ty == TokenType::kWord && (first.keyword == Kw::kNull ||
                                                              first.keyword == Kw::kDefault))));
-      TokenType after = Ty(k + 1);
+      TokenType after = PeekType(k + 1);
       if (literal && (after == TokenType::kComma || after == TokenType::kRParen)) {
         pos_ += k + 1;
       } else if (!ExprOrDefault()) {
         return false;
       }
-      if (AccType(TokenType::kComma)) continue;
-      if (!ExpType(TokenType::kRParen)) return false;
+      if (AcceptType(TokenType::kComma)) continue;
+      if (!ExpectType(TokenType::kRParen)) return false;
       break;
     }
-  } while (AccType(TokenType::kComma));
+  } while (AcceptType(TokenType::kComma));
   return true;
 }
 

@@ -6,7 +6,6 @@
 namespace quillon::sql {
 
 namespace {
-constexpr int kMaxNesting = 1000;
 constexpr std::string_view kDual = "dual";
 }  // namespace
 
@@ -94,7 +93,7 @@ const Statement* Parser::Parse(std::string_view sql) {
 bool Grammar::Fail(const char* msg) {
   if (!failed_ || pos_ > err_pos_) {
     failed_ = true;
-    err_token_ = T();
+    err_token_ = Peek();
     err_pos_ = pos_;
     // A position past the last token counts as the last token.
     const Lexer& lexer = window_.lexer();
@@ -102,11 +101,6 @@ bool Grammar::Fail(const char* msg) {
     err_msg_ = msg;
   }
   return false;
-}
-
-bool Grammar::Enter() {
-  if (++depth_ > kMaxNesting) return Fail("nesting too deep");
-  return true;
 }
 
 std::string_view Grammar::IdentName(const Token& t) {
@@ -118,7 +112,7 @@ std::string_view Grammar::IdentName(const Token& t) {
 }
 
 bool Grammar::IsIdent(size_t ahead) const {
-  const Token& t = T(ahead);
+  const Token& t = Peek(ahead);
   if (t.type == TokenType::kQuotedIdent) return true;
   return t.type == TokenType::kWord &&
          (t.keyword == Kw::kNone || ClassOf(t.keyword) != KeywordClass::kReserved);
@@ -145,7 +139,7 @@ bool Grammar::IdentOrText() {
 }
 
 bool Grammar::Number() {
-  switch (Ty()) {
+  switch (PeekType()) {
     case TokenType::kInteger:
     case TokenType::kDecimal:
     case TokenType::kFloat:
@@ -159,35 +153,32 @@ bool Grammar::Number() {
 }
 
 bool Grammar::TextLiteral() {
-  if (!AccType(TokenType::kString)) return Fail("expected a string");
-  while (AccType(TokenType::kString)) {
+  if (!AcceptType(TokenType::kString)) return Fail("expected a string");
+  while (AcceptType(TokenType::kString)) {
   }
   return true;
 }
 
 bool Grammar::IdentList() {
-  do {
-    if (!Ident()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Ident(); });
 }
 
 bool Grammar::ParenIdentList() {
-  return ExpType(TokenType::kLParen) && IdentList() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && IdentList() && ExpectType(TokenType::kRParen);
 }
 
 bool Grammar::QualifiedIdent() {
   if (!Ident()) return false;
-  if (AccType(TokenType::kDot)) return Ident();
+  if (AcceptType(TokenType::kDot)) return Ident();
   return true;
 }
 
 bool Grammar::TableName(TableExpr* e) {
   if (!IsIdent()) return Fail("expected a table name");
-  const Token& first = T();
+  const Token& first = Peek();
   ++pos_;
   if (IsType(TokenType::kDot) && IsIdent(1)) {
-    const Token& second = T(1);
+    const Token& second = Peek(1);
     pos_ += 2;
     if (e) {
       e->qualifier = IdentName(first);
@@ -200,10 +191,7 @@ bool Grammar::TableName(TableExpr* e) {
 }
 
 bool Grammar::TableNameList() {
-  do {
-    if (!TableName(nullptr)) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return TableName(nullptr); });
 }
 
 bool Grammar::ParseStatement() {
@@ -217,7 +205,7 @@ bool Grammar::ParseStatement() {
   }
   bool ok = PlainStatement();
   if (ok) {
-    AccType(TokenType::kSemicolon);
+    AcceptType(TokenType::kSemicolon);
     if (IsType(TokenType::kEnd)) return true;
     failed_ = false;
     Fail("text after the statement");
@@ -247,94 +235,91 @@ bool Grammar::ParseStatement() {
 }
 
 bool Grammar::PlainStatement() {
-  if (!Enter()) return false;
-  bool ok = [&] {
-    const Token& t = T();
-    if (t.type == TokenType::kLParen) return QueryStatement();
-    if (t.type != TokenType::kWord) return Fail("expected a statement");
-    switch (t.keyword) {
-      case Kw::kSelect:
-      case Kw::kTable:
-      case Kw::kValues:
-        return QueryStatement();
-      case Kw::kWith:
-        return WithPrefixed();
-      case Kw::kInsert:
-        return Insert(false);
-      case Kw::kReplace:
-        return Insert(true);
-      case Kw::kUpdate:
-        return Update();
-      case Kw::kDelete:
-        return Delete();
-      case Kw::kBegin:
-        return Begin();
-      case Kw::kCommit:
-        return CommitOrRollback(false);
-      case Kw::kRollback:
-        return CommitOrRollback(true);
-      case Kw::kStart:
-        return StartStmt();
-      case Kw::kSavepoint:
-        return Savepoint();
-      case Kw::kRelease:
-        return Release();
-      case Kw::kXa:
-        return Xa();
-      case Kw::kLock:
-        return Lock();
-      case Kw::kUnlock:
-        return Unlock();
-      case Kw::kSet:
-        return Set();
-      case Kw::kCreate:
-        return Create();
-      case Kw::kAlter:
-        return Alter();
-      case Kw::kDrop:
-        return Drop();
-      case Kw::kTruncate:
-        return Truncate();
-      case Kw::kRename:
-        return Rename();
-      case Kw::kGrant:
-        return Grant();
-      case Kw::kRevoke:
-        return Revoke();
-      case Kw::kFlush:
-        return Flush();
-      case Kw::kAnalyze:
-      case Kw::kOptimize:
-      case Kw::kCheck:
-      case Kw::kRepair:
-      case Kw::kChecksum:
-        return TableMaintenance();
-      case Kw::kUse:
-        return Use();
-      case Kw::kDo:
-        return Do();
-      case Kw::kCall:
-        return Call();
-      case Kw::kPrepare:
-        return Prepare();
-      case Kw::kExecute:
-        return Execute();
-      case Kw::kDeallocate:
-        return Deallocate();
-      case Kw::kKill:
-        return Kill();
-      case Kw::kLoad:
-        return LoadData();
-      case Kw::kExplain:
-      case Kw::kDescribe:
-      case Kw::kDesc:
-        return Explain();
-      default:
-        return Fail("unknown statement");
-    }
-  }();
-  Leave();
-  return ok;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
+  const Token& t = Peek();
+  if (t.type == TokenType::kLParen) return QueryStatement();
+  if (t.type != TokenType::kWord) return Fail("expected a statement");
+  switch (t.keyword) {
+    case Kw::kSelect:
+    case Kw::kTable:
+    case Kw::kValues:
+      return QueryStatement();
+    case Kw::kWith:
+      return WithPrefixed();
+    case Kw::kInsert:
+      return Insert(false);
+    case Kw::kReplace:
+      return Insert(true);
+    case Kw::kUpdate:
+      return Update();
+    case Kw::kDelete:
+      return Delete();
+    case Kw::kBegin:
+      return Begin();
+    case Kw::kCommit:
+      return CommitOrRollback(false);
+    case Kw::kRollback:
+      return CommitOrRollback(true);
+    case Kw::kStart:
+      return StartStmt();
+    case Kw::kSavepoint:
+      return Savepoint();
+    case Kw::kRelease:
+      return Release();
+    case Kw::kXa:
+      return Xa();
+    case Kw::kLock:
+      return Lock();
+    case Kw::kUnlock:
+      return Unlock();
+    case Kw::kSet:
+      return Set();
+    case Kw::kCreate:
+      return Create();
+    case Kw::kAlter:
+      return Alter();
+    case Kw::kDrop:
+      return Drop();
+    case Kw::kTruncate:
+      return Truncate();
+    case Kw::kRename:
+      return Rename();
+    case Kw::kGrant:
+      return Grant();
+    case Kw::kRevoke:
+      return Revoke();
+    case Kw::kFlush:
+      return Flush();
+    case Kw::kAnalyze:
+    case Kw::kOptimize:
+    case Kw::kCheck:
+    case Kw::kRepair:
+    case Kw::kChecksum:
+      return TableMaintenance();
+    case Kw::kUse:
+      return Use();
+    case Kw::kDo:
+      return Do();
+    case Kw::kCall:
+      return Call();
+    case Kw::kPrepare:
+      return Prepare();
+    case Kw::kExecute:
+      return Execute();
+    case Kw::kDeallocate:
+      return Deallocate();
+    case Kw::kKill:
+      return Kill();
+    case Kw::kLoad:
+      return LoadData();
+    case Kw::kExplain:
+    case Kw::kDescribe:
+    case Kw::kDesc:
+      return Explain();
+    default:
+      return Fail("unknown statement");
+  }
 }
 
 }  // namespace quillon::sql

@@ -32,6 +32,21 @@ class ParseMark {
   NameStore::Mark names_;
 };
 
+// Counts one level of nesting for as long as it lives; past the limit the parse fails.
+// A level refused is still counted, as alternatives retried after it find the limit nearer.
+class NestingGuard {
+ public:
+  explicit NestingGuard(Grammar& grammar);
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  Grammar& grammar_;
+  bool entered_;
+};
+
 class Grammar {
  public:
   // Parses the tokens of `sql` as one statement; false on a syntax error.
@@ -57,34 +72,43 @@ class Grammar {
 
  private:
   friend class ParseMark;
+  friend class NestingGuard;
 
   // ---- token access ----
-  Token T(size_t ahead = 0) const {
+  Token Peek(size_t ahead = 0) const {
     size_t index = pos_ + ahead;
     if (window_.Holds(index)) [[likely]] return window_.Get(index);
     return window_.Fetch(index, KeepFrom());
   }
   // The oldest token the grammar may still step back to.
   size_t KeepFrom() const { return open_marks_ > 0 ? oldest_mark_ : pos_; }
-  TokenType Ty(size_t ahead = 0) const { return T(ahead).type; }
+  TokenType PeekType(size_t ahead = 0) const { return Peek(ahead).type; }
   bool Is(Kw kw, size_t ahead = 0) const {
-    const Token& t = T(ahead);
+    const Token& t = Peek(ahead);
     return t.type == TokenType::kWord && t.keyword == kw;
   }
-  bool IsType(TokenType type, size_t ahead = 0) const { return T(ahead).type == type; }
-  bool Acc(Kw kw) {
+  bool IsType(TokenType type, size_t ahead = 0) const { return Peek(ahead).type == type; }
+  bool Accept(Kw kw) {
     if (!Is(kw)) return false;
     ++pos_;
     return true;
   }
-  bool AccType(TokenType type) {
+  bool AcceptType(TokenType type) {
     if (!IsType(type)) return false;
     ++pos_;
     return true;
   }
-  bool Exp(Kw kw) { return Acc(kw) || Fail("unexpected token"); }
-  bool ExpType(TokenType type) { return AccType(type) || Fail("unexpected token"); }
+  bool Expect(Kw kw) { return Accept(kw) || Fail("unexpected token"); }
+  bool ExpectType(TokenType type) { return AcceptType(type) || Fail("unexpected token"); }
   bool Fail(const char* msg);
+  // item {',' item}...: `item` reads one and returns false on a syntax error.
+  template <typename ReadItem>
+  bool CommaList(ReadItem&& item) {
+    do {
+      if (!item()) return false;
+    } while (AcceptType(TokenType::kComma));
+    return true;
+  }
   ParseMark Mark() { return ParseMark(*this); }
   void Restore(const ParseMark& m) {
     pos_ = m.pos_;
@@ -98,22 +122,20 @@ class Grammar {
   bool Ident();
   bool IdentOrText();  // an identifier or a string
   bool IsAnyWord(size_t ahead = 0) const {
-    return Ty(ahead) == TokenType::kWord || Ty(ahead) == TokenType::kQuotedIdent;
+    return PeekType(ahead) == TokenType::kWord || PeekType(ahead) == TokenType::kQuotedIdent;
   }
   bool AnyWord();  // any word, keywords included
-  bool IsInteger() const { return Ty() == TokenType::kInteger; }
-  bool Integer() { return AccType(TokenType::kInteger) || Fail("expected a number"); }
+  bool IsInteger() const { return PeekType() == TokenType::kInteger; }
+  bool Integer() { return AcceptType(TokenType::kInteger) || Fail("expected a number"); }
   bool Number();
   bool TextLiteral();  // one or more adjacent strings
-  bool EqOpt() { return AccType(TokenType::kEq) || AccType(TokenType::kAssign) || true; }
+  bool EqOpt() { return AcceptType(TokenType::kEq) || AcceptType(TokenType::kAssign) || true; }
   bool ParenIdentList();
   bool IdentList();
   bool QualifiedIdent();  // ident ['.' ident]
   bool TableName(TableExpr* e);
   bool TableNameList();
-  bool Enter();
-  void Leave() { --depth_; }
-  int depth_ = 0;
+  int depth_ = 0;  // rules entered through a NestingGuard
   mutable TokenWindow window_;
   NameStore names_;
   int open_marks_ = 0;
@@ -299,5 +321,16 @@ inline ParseMark::ParseMark(Grammar& grammar)
 }
 
 inline ParseMark::~ParseMark() { --grammar_.open_marks_; }
+
+inline constexpr int kMaxNesting = 1000;
+
+inline NestingGuard::NestingGuard(Grammar& grammar)
+    : grammar_(grammar), entered_(++grammar.depth_ <= kMaxNesting) {
+  if (!entered_) grammar.Fail("nesting too deep");
+}
+
+inline NestingGuard::~NestingGuard() {
+  if (entered_) --grammar_.depth_;
+}
 
 }  // namespace quillon::sql
