@@ -60,8 +60,12 @@ void Lexer::Reset(std::string_view sql) {
 [[gnu::always_inline]] inline bool Lexer::Step() {
   if (!SkipBlanksAndComments()) return false;
   if (i_ >= n_) {
-    // A version comment still open at the end was never closed.
-    Emit(in_version_comment_ ? TokenType::kError : TokenType::kEnd, i_, i_);
+    if (in_version_comment_) {  // a version comment still open at the end was never closed
+      Emit(TokenType::kError, i_, i_);
+      error_ = LexError::kUnclosedComment;
+    } else {
+      Emit(TokenType::kEnd, i_, i_);
+    }
     done_ = true;
     return false;
   }
@@ -74,6 +78,7 @@ void Lexer::Append(std::vector<Token>& out, size_t count) {
   append_start_ = out.size();
   if (made_ == 0 && n_ >= std::numeric_limits<uint32_t>::max()) {
     Emit(TokenType::kError, 0, 0);  // offsets are 32-bit
+    error_ = LexError::kTooLong;
     done_ = true;
   } else {
     for (size_t k = 0; k < count; ++k) {
@@ -83,8 +88,9 @@ void Lexer::Append(std::vector<Token>& out, size_t count) {
   made_ += out.size() - append_start_;
 }
 
-inline bool Lexer::Error(size_t at) {
+inline bool Lexer::Error(size_t at, LexError kind) {
   Emit(TokenType::kError, at, n_);
+  error_ = kind;
   done_ = true;
   return false;
 }
@@ -123,7 +129,7 @@ inline size_t Lexer::SkipToLineEnd(size_t from) const {
         if (!EnterVersionComment()) return false;
       } else {
         size_t end = FindCommentEnd(i_ + 2);
-        if (end >= n_) return Error(i_);
+        if (end >= n_) return Error(i_, LexError::kUnclosedComment);
         if (!in_version_comment_) saw_plain_comment_ = true;
         i_ = end + 2;
       }
@@ -141,7 +147,7 @@ inline size_t Lexer::SkipToLineEnd(size_t from) const {
 inline bool Lexer::EnterVersionComment() {
   size_t body = i_ + 3;
   size_t end = FindCommentEnd(body);
-  if (end >= n_) return Error(i_);
+  if (end >= n_) return Error(i_, LexError::kUnclosedComment);
   size_t digits = 0;
   while (body + digits < end && IsDigit(s_[body + digits])) ++digits;
   if (body + digits == end) {  // empty or nothing but digits
@@ -178,7 +184,7 @@ inline bool Lexer::SkipVersionComment(size_t from) {
       ++k;
     }
   }
-  return Error(i_);
+  return Error(i_, LexError::kUnclosedComment);
 }
 
 inline void Lexer::LexWord(size_t begin, size_t end) {
@@ -245,7 +251,7 @@ inline size_t Lexer::IdentRunEnd(size_t from) const {
 
 [[gnu::always_inline]] inline bool Lexer::LexString(size_t begin, size_t quote_at, TokenType type) {
   size_t end = ScanQuoted(quote_at, s_[quote_at], true, nullptr);
-  if (end > n_) return Error(begin);
+  if (end > n_) return Error(begin, LexError::kUnclosedQuote);
   Emit(type, begin, end);
   i_ = end;
   return true;
@@ -255,11 +261,11 @@ inline size_t Lexer::IdentRunEnd(size_t from) const {
 inline bool Lexer::LexQuotedNumber(size_t begin, bool hex) {
   size_t k = begin + 2;
   while (k < n_ && s_[k] != '\'') {
-    if (hex ? !IsHexDigit(s_[k]) : (s_[k] != '0' && s_[k] != '1')) return Error(begin);
+    if (hex ? !IsHexDigit(s_[k]) : (s_[k] != '0' && s_[k] != '1')) return Error(begin, LexError::kMalformedLiteral);
     ++k;
   }
-  if (k >= n_) return Error(begin);
-  if (hex && (k - begin - 2) % 2 != 0) return Error(begin);
+  if (k >= n_) return Error(begin, LexError::kUnclosedQuote);
+  if (hex && (k - begin - 2) % 2 != 0) return Error(begin, LexError::kMalformedLiteral);
   Emit(hex ? TokenType::kHexNumber : TokenType::kBitNumber, begin, k + 1);
   i_ = k + 1;
   return true;
@@ -298,7 +304,7 @@ inline bool Lexer::LexNumber(size_t begin) {
       i_ = e;
       return true;
     }
-    if (decimal) return Error(begin);
+    if (decimal) return Error(begin, LexError::kMalformedLiteral);
     // "1e", "1ex": a word that starts with digits.
     size_t end = IdentRunEnd(begin);
     LexWord(begin, end);
@@ -339,7 +345,7 @@ inline bool Lexer::LexToken() {
     case '`': {
       bool doubled = false;
       size_t end = ScanQuoted(b, '`', false, &doubled);
-      if (end > n_) return Error(b);
+      if (end > n_) return Error(b, LexError::kUnclosedQuote);
       uint8_t flags = doubled ? kHasEscapes : 0;
       if (At(end) == '(') flags |= kParenFollows;
       Emit(TokenType::kQuotedIdent, b, end, flags);
@@ -359,7 +365,7 @@ inline bool Lexer::LexToken() {
       if (next == '@') return Fixed(TokenType::kSysVarAt, 2);
       if (next == '\'' || next == '"' || next == '`') {
         size_t end = ScanQuoted(b + 1, next, next != '`', nullptr);
-        if (end > n_) return Error(b);
+        if (end > n_) return Error(b, LexError::kUnclosedQuote);
         Emit(TokenType::kUserVar, b, end);
         i_ = end;
         return true;

@@ -12,7 +12,7 @@ namespace quillon::sql {
 
 enum class TokenType : uint8_t {
   kEnd,          // end of the text; always the last token
-  kError,        // characters that form no token (unclosed quote or comment, bad literal)
+  kError,        // characters that form no token: the text's last token (see LexError)
   kWord,         // an unquoted identifier or keyword
   kQuotedIdent,  // `name`
   kString,       // 'x' or "x"
@@ -54,6 +54,15 @@ struct Token {
 // The text version of the emulated server, as version comments compare it.
 inline constexpr std::string_view kServerCommentVersion = "80030";
 
+// Why a text ends in kError.
+enum class LexError : uint8_t {
+  kNone,
+  kUnclosedQuote,     // a string, back-quoted name or quoted variable never closed
+  kUnclosedComment,   // a '/*' comment, or a version comment, never closed
+  kMalformedLiteral,  // 1.5e, X'1G', X'123', B'102'
+  kTooLong,           // 4 GiB or more: offsets are 32-bit
+};
+
 // Makes the tokens of one text in order, as many at a time as the caller asks for, so a
 // long statement never needs all of its tokens at once.
 class Lexer {
@@ -74,6 +83,8 @@ class Lexer {
   size_t first_semicolon() const { return first_semicolon_; }
   // True when the text so far held a comment that is not a version comment.
   bool saw_plain_comment() const { return saw_plain_comment_; }
+  // Why the last token is kError; kNone while it is not.
+  LexError error() const { return error_; }
 
  private:
   bool Step();
@@ -98,7 +109,7 @@ class Lexer {
   unsigned char At(size_t k) const { return k < n_ ? s_[k] : 0; }
   bool Has(size_t k) const { return k < n_; }
   void Emit(TokenType type, size_t begin, size_t end, uint8_t flags = 0, Kw kw = Kw::kNone);
-  bool Error(size_t at);
+  bool Error(size_t at, LexError kind);
   bool Single(TokenType type);
   bool Fixed(TokenType type, size_t len);
 
@@ -109,6 +120,7 @@ class Lexer {
   size_t made_ = 0;
   size_t first_semicolon_ = kNone;
   bool done_ = false;
+  LexError error_ = LexError::kNone;
   bool saw_plain_comment_ = false;
   bool in_version_comment_ = false;
   size_t append_start_ = 0;             // the size of out_ when this Append began

@@ -30,7 +30,7 @@ Parser::Footprint Parser::last_footprint() const {
   return {impl_->grammar.PeakTokens(), impl_->grammar.PeakBytes()};
 }
 
-void Parser::AllowParamMarkers(bool allow) { impl_->grammar.param_markers_ = allow; }
+void Parser::AllowParamMarkers(bool allow) { impl_->grammar.AllowParamMarkers(allow); }
 
 void Grammar::Reset(std::string_view sql) {
   // Scratch memory that a long statement made large is given back after it.
@@ -62,32 +62,55 @@ size_t Grammar::PeakBytes() const {
 }
 
 const Statement* Parser::Parse(std::string_view sql) {
-  Grammar& g = impl_->grammar;
-  g.Reset(sql);
+  Grammar& grammar = impl_->grammar;
   impl_->statement = Statement{};
   impl_->error.clear();
-  if (!g.ParseStatement()) {
-    const Token& at = g.err_token_;
-    impl_->error = g.err_msg_;
-    impl_->error += " at offset ";
-    impl_->error += std::to_string(at.begin);
-    if (at.type == TokenType::kEnd) {
-      impl_->error += " (end of text)";
-    } else if (at.type == TokenType::kError) {
-      impl_->error += " (unclosed quote or comment, or a malformed literal)";
-    }
+  if (!grammar.Parse(sql)) {
+    impl_->error = grammar.DescribeError();
     return nullptr;
   }
-  impl_->statement.kind = g.kind_;
-  if (g.kind_ == StatementKind::kOther) {
-    g.tables_.clear();
-  } else if (g.kind_ == StatementKind::kSelect && g.tables_.empty()) {
+  impl_->statement.kind = grammar.kind();
+  impl_->statement.tables = grammar.tables();
+  return &impl_->statement;
+}
+
+bool Grammar::Parse(std::string_view sql) {
+  Reset(sql);
+  if (!ParseStatement()) return false;
+  if (kind_ == StatementKind::kOther) {
+    tables_.clear();
+  } else if (kind_ == StatementKind::kSelect && tables_.empty()) {
     TableExpr dual;
     dual.name = kDual;
-    g.tables_.push_back(dual);
+    tables_.push_back(dual);
   }
-  impl_->statement.tables = g.tables_;
-  return &impl_->statement;
+  return true;
+}
+
+std::string Grammar::DescribeError() const {
+  std::string message = err_msg_;
+  message += " at offset ";
+  message += std::to_string(err_token_.begin);
+  switch (err_token_.type) {
+    case TokenType::kEnd:
+      message += " (end of text)";
+      break;
+    case TokenType::kError:
+      switch (window_.lexer().error()) {
+        case LexError::kUnclosedQuote: message += " (unclosed quote)"; break;
+        case LexError::kUnclosedComment: message += " (unclosed comment)"; break;
+        case LexError::kMalformedLiteral: message += " (malformed literal)"; break;
+        case LexError::kTooLong: message += " (text of 4 GiB or more)"; break;
+        case LexError::kNone: break;
+      }
+      break;
+    case TokenType::kStrayChar:
+      message += " (a byte that forms no token)";
+      break;
+    default:
+      break;
+  }
+  return message;
 }
 
 bool Grammar::Fail(const char* msg) {

@@ -49,23 +49,14 @@ class NestingGuard {
 
 class Grammar {
  public:
-  // Parses the tokens of `sql` as one statement; false on a syntax error.
-  bool ParseStatement();
-
-  void Reset(std::string_view sql);
-
-  std::string_view sql_;
-  size_t pos_ = 0;
-  bool failed_ = false;
-  size_t err_pos_ = 0;
-  Token err_token_;
-  const char* err_msg_ = "";
-  std::vector<TableExpr> tables_;
-  StatementKind kind_ = StatementKind::kOther;
-  bool param_markers_ = false;
-  // Set once CREATE TABLE has read its table name: the rest may then fail leniently.
-  bool create_table_named_ = false;
-
+  // Parses `sql` as one statement; false on a syntax error. The kind and the tables stay
+  // valid until the next call.
+  bool Parse(std::string_view sql);
+  StatementKind kind() const { return kind_; }
+  const std::vector<TableExpr>& tables() const { return tables_; }
+  // Why the last Parse failed, and where.
+  std::string DescribeError() const;
+  void AllowParamMarkers(bool allow) { param_markers_ = allow; }
   // The most tokens, and bytes of scratch memory, the last parse held at once.
   size_t PeakTokens() const { return window_.peak_tokens(); }
   size_t PeakBytes() const;
@@ -73,6 +64,22 @@ class Grammar {
  private:
   friend class ParseMark;
   friend class NestingGuard;
+
+  void Reset(std::string_view sql);
+  bool ParseStatement();
+
+  std::string_view sql_;
+  size_t pos_ = 0;  // the index of the next token to read
+  // The furthest failure so far: its token, position and message.
+  bool failed_ = false;
+  size_t err_pos_ = 0;
+  Token err_token_;
+  const char* err_msg_ = "";
+  std::vector<TableExpr> tables_;  // the statement's table list, as the rules find it
+  StatementKind kind_ = StatementKind::kOther;
+  bool param_markers_ = false;
+  // Set once CREATE TABLE has read its table name: the rest may then fail leniently.
+  bool create_table_named_ = false;
 
   // ---- token access ----
   Token Peek(size_t ahead = 0) const {
@@ -181,7 +188,6 @@ class Grammar {
   bool ExprOrDefault();
 
   // ---- queries (grammar_query.cpp) ----
- public:
   struct QueryCtx {
     std::vector<TableExpr>* out = nullptr;  // where the FROM list goes, when it matters
     bool top = false;                       // the statement's own query: INTO allowed
@@ -189,7 +195,6 @@ class Grammar {
     bool into_seen = false;
   };
 
- private:
   bool QueryExpr(QueryCtx& ctx);
   bool QueryBody(QueryCtx& ctx);
   bool QueryOperand(QueryCtx& ctx);
