@@ -265,46 +265,44 @@ bool Grammar::References() {
   return true;
 }
 
-bool Grammar::DataType() {
-  auto len = [&](bool two) {
-    if (!AcceptType(TokenType::kLParen)) return true;
-    if (!Integer()) return false;
-    if (two && AcceptType(TokenType::kComma) && !Integer()) return false;
-    return ExpectType(TokenType::kRParen);
-  };
-  auto required_len = [&] {
-    return ExpectType(TokenType::kLParen) && Integer() && ExpectType(TokenType::kRParen);
-  };
-  auto flags = [&] {
-    while (Accept(Kw::kSigned) || Accept(Kw::kUnsigned) || Accept(Kw::kZerofill)) {
-    }
-    return true;
-  };
-  Kw kw = PeekType() == TokenType::kWord ? Peek().keyword : Kw::kNone;
-  if (IsIntegerTypeKeyword(kw)) {
-    ++pos_;
-    return len(false) && flags();
+// ['(' n [',' m] ')'], the second number only where `two` allows it
+bool Grammar::OptionalLength(bool two) {
+  if (!AcceptType(TokenType::kLParen)) return true;
+  if (!Integer()) return false;
+  if (two && AcceptType(TokenType::kComma) && !Integer()) return false;
+  return ExpectType(TokenType::kRParen);
+}
+
+// '(' n ')'
+bool Grammar::RequiredLength() {
+  return ExpectType(TokenType::kLParen) && Integer() && ExpectType(TokenType::kRParen);
+}
+
+// [SIGNED | UNSIGNED | ZEROFILL]...
+bool Grammar::NumericFlags() {
+  while (Accept(Kw::kSigned) || Accept(Kw::kUnsigned) || Accept(Kw::kZerofill)) {
   }
+  return true;
+}
+
+// A column type: numeric, character, binary, temporal, spatial, JSON, ENUM or SET
+bool Grammar::DataType() {
+  Kw kw = PeekType() == TokenType::kWord ? Peek().keyword : Kw::kNone;
+  bool handled;
+  bool ok = NumericType(kw, &handled);
+  if (handled) return ok;
+  ok = CharacterType(kw, &handled);
+  if (handled) return ok;
   switch (kw) {
-    case Kw::kReal:
-    case Kw::kFloat8:
-      ++pos_;
-      return len(true) && flags();
-    case Kw::kDouble:
-      ++pos_;
-      Accept(Kw::kPrecision);
-      return len(true) && flags();
-    case Kw::kFloat:
-    case Kw::kFloat4:
-    case Kw::kDecimal:
-    case Kw::kDec:
-    case Kw::kNumeric:
-    case Kw::kFixed:
-      ++pos_;
-      return len(true) && flags();
     case Kw::kBit:
+    case Kw::kBinary:
+    case Kw::kBlob:
+    case Kw::kTime:
+    case Kw::kDatetime:
+    case Kw::kTimestamp:
+    case Kw::kYear:
       ++pos_;
-      return len(false);
+      return OptionalLength(false);
     case Kw::kBool:
     case Kw::kBoolean:
     case Kw::kSerial:
@@ -324,43 +322,80 @@ bool Grammar::DataType() {
     case Kw::kGeomcollection:
       ++pos_;
       return true;
+    case Kw::kVarbinary:
+      ++pos_;
+      return RequiredLength();
+    case Kw::kEnum:
+    case Kw::kSet:
+      ++pos_;
+      if (!ExpectType(TokenType::kLParen)) return false;
+      if (!CommaList([&] { return TextLiteral(); })) return false;
+      return ExpectType(TokenType::kRParen) && CharsetSpec();
+    default:
+      return Fail("expected a data type");
+  }
+}
+
+// {TINYINT | ... | BIGINT} [(n)] flags | {REAL | DOUBLE [PRECISION] | FLOAT | DECIMAL | ...}
+// [(n [, m])] flags
+bool Grammar::NumericType(Kw kw, bool* handled) {
+  *handled = true;
+  if (IsIntegerTypeKeyword(kw)) {
+    ++pos_;
+    return OptionalLength(false) && NumericFlags();
+  }
+  switch (kw) {
+    case Kw::kDouble:
+      ++pos_;
+      Accept(Kw::kPrecision);
+      return OptionalLength(true) && NumericFlags();
+    case Kw::kReal:
+    case Kw::kFloat8:
+    case Kw::kFloat:
+    case Kw::kFloat4:
+    case Kw::kDecimal:
+    case Kw::kDec:
+    case Kw::kNumeric:
+    case Kw::kFixed:
+      ++pos_;
+      return OptionalLength(true) && NumericFlags();
+    default:
+      *handled = false;
+      return false;
+  }
+}
+
+// {CHAR | CHARACTER} [VARYING] (n) charset | VARCHAR (n) charset | NCHAR, NATIONAL ...,
+// NVARCHAR (n) [BINARY] | LONG [VARBINARY | VARCHAR] | {TINY|MEDIUM|LONG}TEXT | TEXT [(n)]
+bool Grammar::CharacterType(Kw kw, bool* handled) {
+  *handled = true;
+  // (n) [BINARY], the length required or not
+  auto national_tail = [&](bool length_required) {
+    if (!(length_required ? RequiredLength() : OptionalLength(false))) return false;
+    Accept(Kw::kBinary);
+    return true;
+  };
+  switch (kw) {
     case Kw::kChar:
     case Kw::kCharacter:
       ++pos_;
-      if (Accept(Kw::kVarying)) return required_len() && CharsetSpec();
-      return len(false) && CharsetSpec();
+      if (Accept(Kw::kVarying)) return RequiredLength() && CharsetSpec();
+      return OptionalLength(false) && CharsetSpec();
     case Kw::kNchar:
       ++pos_;
-      if (Accept(Kw::kVarchar) || Accept(Kw::kVarying)) return required_len() && (Accept(Kw::kBinary), true);
-      if (!len(false)) return false;
-      Accept(Kw::kBinary);
-      return true;
+      return national_tail(Accept(Kw::kVarchar) || Accept(Kw::kVarying));
     case Kw::kNational:
       ++pos_;
-      if (Accept(Kw::kVarchar)) return required_len() && (Accept(Kw::kBinary), true);
+      if (Accept(Kw::kVarchar)) return national_tail(true);
       if (!Accept(Kw::kChar) && !Expect(Kw::kCharacter)) return false;
-      if (Accept(Kw::kVarying)) return required_len() && (Accept(Kw::kBinary), true);
-      if (!len(false)) return false;
-      Accept(Kw::kBinary);
-      return true;
+      return national_tail(Accept(Kw::kVarying));
     case Kw::kVarchar:
     case Kw::kVarcharacter:
       ++pos_;
-      return required_len() && CharsetSpec();
+      return RequiredLength() && CharsetSpec();
     case Kw::kNvarchar:
       ++pos_;
-      if (!required_len()) return false;
-      Accept(Kw::kBinary);
-      return true;
-    case Kw::kBinary:
-      ++pos_;
-      return len(false);
-    case Kw::kVarbinary:
-      ++pos_;
-      return required_len();
-    case Kw::kBlob:
-      ++pos_;
-      return len(false);
+      return national_tail(true);
     case Kw::kLong:
       ++pos_;
       if (Accept(Kw::kVarbinary)) return true;
@@ -373,21 +408,10 @@ bool Grammar::DataType() {
       return CharsetSpec();
     case Kw::kText:
       ++pos_;
-      return len(false) && CharsetSpec();
-    case Kw::kEnum:
-    case Kw::kSet:
-      ++pos_;
-      if (!ExpectType(TokenType::kLParen)) return false;
-      if (!CommaList([&] { return TextLiteral(); })) return false;
-      return ExpectType(TokenType::kRParen) && CharsetSpec();
-    case Kw::kTime:
-    case Kw::kDatetime:
-    case Kw::kTimestamp:
-    case Kw::kYear:
-      ++pos_;
-      return len(false);
+      return OptionalLength(false) && CharsetSpec();
     default:
-      return Fail("expected a data type");
+      *handled = false;
+      return false;
   }
 }
 
@@ -482,26 +506,43 @@ bool Grammar::ColumnAttributes() {
   }
 }
 
+// [=] n
+bool Grammar::OptionNumber() {
+  EqOpt();
+  return Integer();
+}
+
+// [=] 'text'
+bool Grammar::OptionText() {
+  EqOpt();
+  return TextLiteral();
+}
+
+// [=] {DEFAULT | name}
+bool Grammar::OptionName() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return IdentOrText();
+}
+
+// [=] {DEFAULT | n}
+bool Grammar::OptionNumberOrDefault() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return Integer();
+}
+
+// [=] {DEFAULT | charset}
+bool Grammar::OptionCharset() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return CharsetName();
+}
+
+// One table option: [DEFAULT] {CHARACTER SET | CHARSET | COLLATE} [=] cs, [DEFAULT]
+// ENCRYPTION [=] 'Y', or a named option (ENGINE [=] e, COMMENT [=] '...', ...)
 bool Grammar::TableOption(bool* handled) {
   *handled = true;
-  auto value_number = [&] {
-    EqOpt();
-    return Integer();
-  };
-  auto value_text = [&] {
-    EqOpt();
-    return TextLiteral();
-  };
-  auto value_name = [&] {
-    EqOpt();
-    if (Accept(Kw::kDefault)) return true;
-    return IdentOrText();
-  };
-  auto value_number_or_default = [&] {
-    EqOpt();
-    if (Accept(Kw::kDefault)) return true;
-    return Integer();
-  };
   bool had_default = false;
   if (Is(Kw::kDefault) &&
       (Is(Kw::kCharset, 1) || Is(Kw::kCharacter, 1) || Is(Kw::kCollate, 1) ||
@@ -511,28 +552,23 @@ bool Grammar::TableOption(bool* handled) {
   }
   if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
     pos_ += 2;
-    EqOpt();
-    if (Accept(Kw::kDefault)) return true;
-    return CharsetName();
+    return OptionCharset();
   }
-  if (Accept(Kw::kCharset)) {
-    EqOpt();
-    if (Accept(Kw::kDefault)) return true;
-    return CharsetName();
-  }
-  if (Accept(Kw::kCollate)) {
-    EqOpt();
-    if (Accept(Kw::kDefault)) return true;
-    return CharsetName();
-  }
-  if (Accept(Kw::kEncryption)) return value_text();
+  if (Accept(Kw::kCharset) || Accept(Kw::kCollate)) return OptionCharset();
+  if (Accept(Kw::kEncryption)) return OptionText();
   if (had_default) return Fail("expected CHARACTER SET or COLLATE");
-  const Token& t = Peek();
-  if (t.type != TokenType::kWord) {
+  if (PeekType() != TokenType::kWord) {
     *handled = false;
     return false;
   }
-  switch (t.keyword) {
+  return NamedTableOption(Peek().keyword, handled);
+}
+
+// ENGINE [=] {NULL | e}, AUTO_INCREMENT [=] n, COMMENT [=] '...', {DATA | INDEX} DIRECTORY
+// [=] '...', INSERT_METHOD [=] {NO | FIRST | LAST}, ROW_FORMAT [=] f, TABLESPACE [=] ts
+// [STORAGE {DISK | MEMORY}], UNION [=] (tables), START TRANSACTION, ...
+bool Grammar::NamedTableOption(Kw kw, bool* handled) {
+  switch (kw) {
     case Kw::kEngine:
     case Kw::kSecondaryEngine:
       ++pos_;
@@ -543,7 +579,7 @@ bool Grammar::TableOption(bool* handled) {
     case Kw::kTableChecksum: case Kw::kDelayKeyWrite: case Kw::kKeyBlockSize:
     case Kw::kMaxRows: case Kw::kMinRows:
       ++pos_;
-      return value_number();
+      return OptionNumber();
     case Kw::kAutoextendSize:
       ++pos_;
       EqOpt();
@@ -552,12 +588,12 @@ bool Grammar::TableOption(bool* handled) {
     case Kw::kComment: case Kw::kCompression: case Kw::kConnection: case Kw::kPassword:
     case Kw::kEngineAttribute: case Kw::kSecondaryEngineAttribute:
       ++pos_;
-      return value_text();
+      return OptionText();
     case Kw::kData:
     case Kw::kIndex:
       if (!Is(Kw::kDirectory, 1)) break;
       pos_ += 2;
-      return value_text();
+      return OptionText();
     case Kw::kInsertMethod:
       ++pos_;
       EqOpt();
@@ -566,10 +602,10 @@ bool Grammar::TableOption(bool* handled) {
     case Kw::kPackKeys: case Kw::kStatsAutoRecalc: case Kw::kStatsPersistent:
     case Kw::kStatsSamplePages:
       ++pos_;
-      return value_number_or_default();
+      return OptionNumberOrDefault();
     case Kw::kRowFormat:
       ++pos_;
-      return value_name();
+      return OptionName();
     case Kw::kTablespace:
       ++pos_;
       EqOpt();
@@ -700,90 +736,38 @@ bool Grammar::PartitionBy() {
   return true;
 }
 
+// [FIRST | AFTER col]
+bool Grammar::ColumnPlace() {
+  if (Accept(Kw::kFirst)) return true;
+  if (Accept(Kw::kAfter)) return Ident();
+  return true;
+}
+
+// [NO_WRITE_TO_BINLOG | LOCAL]
+void Grammar::NoWriteToBinlogOpt() {
+  if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
+}
+
+// ALL | name, ...
+bool Grammar::PartitionNamesOrAll() {
+  if (Accept(Kw::kAll)) return true;
+  return IdentList();
+}
+
+// ALTER TABLE t item: ADD ..., CHANGE, MODIFY, DROP ..., ALTER ..., RENAME ..., CONVERT TO
+// CHARACTER SET ..., ORDER BY ..., ALGORITHM / LOCK, a partition operation, or table options
 bool Grammar::AlterItem() {
-  auto place = [&] {
-    if (Accept(Kw::kFirst)) return true;
-    if (Accept(Kw::kAfter)) return Ident();
-    return true;
-  };
-  auto partition_names = [&] {
-    if (Accept(Kw::kAll)) return true;
-    return IdentList();
-  };
-  auto nwb = [&] {
-    if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
-  };
-  if (Accept(Kw::kAdd)) {
-    if (Accept(Kw::kPartition)) {
-      nwb();
-      if (Accept(Kw::kPartitions)) return Integer();
-      if (AcceptType(TokenType::kLParen)) {
-        if (!CommaList([&] { return PartitionDefinition(); })) return false;
-        return ExpectType(TokenType::kRParen);
-      }
-      return true;
-    }
-    bool column = Accept(Kw::kColumn);
-    if (column && AcceptType(TokenType::kLParen)) {
-      if (!CommaList([&] { return TableElement(); })) return false;
-      return ExpectType(TokenType::kRParen);
-    }
-    if (!column) {
-      bool handled;
-      bool ok = ConstraintDef(&handled);
-      if (handled) return ok;
-      if (AcceptType(TokenType::kLParen)) {
-        if (!CommaList([&] { return TableElement(); })) return false;
-        return ExpectType(TokenType::kRParen);
-      }
-    }
-    return Ident() && ColumnDefinition() && place();
-  }
+  if (Accept(Kw::kAdd)) return AlterAdd();
   if (Accept(Kw::kChange)) {
     Accept(Kw::kColumn);
-    return Ident() && Ident() && ColumnDefinition() && place();
+    return Ident() && Ident() && ColumnDefinition() && ColumnPlace();
   }
   if (Accept(Kw::kModify)) {
     Accept(Kw::kColumn);
-    return Ident() && ColumnDefinition() && place();
+    return Ident() && ColumnDefinition() && ColumnPlace();
   }
-  if (Accept(Kw::kDrop)) {
-    if (Accept(Kw::kIndex) || Accept(Kw::kKey)) return Ident();
-    if (Accept(Kw::kPrimary)) return Expect(Kw::kKey);
-    if (Accept(Kw::kForeign)) return Expect(Kw::kKey) && Ident();
-    if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) return Ident();
-    if (Accept(Kw::kPartition)) return IdentList();
-    Accept(Kw::kColumn);
-    if (!Ident()) return false;
-    if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
-    return true;
-  }
-  if (Accept(Kw::kAlter)) {
-    if (Accept(Kw::kIndex)) {
-      if (!Ident()) return false;
-      if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
-      return Fail("expected VISIBLE or INVISIBLE");
-    }
-    if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) {
-      if (!Ident()) return false;
-      Accept(Kw::kNot);
-      return Expect(Kw::kEnforced);
-    }
-    Accept(Kw::kColumn);
-    if (!Ident()) return false;
-    if (Accept(Kw::kDrop)) return Expect(Kw::kDefault);
-    if (!Expect(Kw::kSet)) return false;
-    if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
-    if (!Expect(Kw::kDefault)) return false;
-    if (AcceptType(TokenType::kLParen)) return Expr() && ExpectType(TokenType::kRParen);
-    if (IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) {
-      ++pos_;
-      return Number();
-    }
-    bool handled;
-    bool ok = Literal(&handled);
-    return handled ? ok : Fail("expected a default value");
-  }
+  if (Accept(Kw::kDrop)) return AlterDrop();
+  if (Accept(Kw::kAlter)) return AlterAlter();
   if (Accept(Kw::kRename)) {
     if (Accept(Kw::kIndex) || Accept(Kw::kKey) || Accept(Kw::kColumn)) {
       return Ident() && Expect(Kw::kTo) && Ident();
@@ -791,17 +775,7 @@ bool Grammar::AlterItem() {
     if (!Accept(Kw::kTo) && !Accept(Kw::kAs)) AcceptType(TokenType::kEq);
     return TableName(nullptr);
   }
-  if (Accept(Kw::kConvert)) {
-    if (!Expect(Kw::kTo)) return false;
-    if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
-      pos_ += 2;
-    } else if (!Expect(Kw::kCharset)) {
-      return false;
-    }
-    if (!Accept(Kw::kDefault) && !CharsetName()) return false;
-    if (Accept(Kw::kCollate) && !Accept(Kw::kDefault) && !CharsetName()) return false;
-    return true;
-  }
+  if (Accept(Kw::kConvert)) return AlterConvert();
   if (Accept(Kw::kDisable) || Accept(Kw::kEnable)) return Expect(Kw::kKeys);
   if (Accept(Kw::kForce)) return true;
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
@@ -821,13 +795,113 @@ bool Grammar::AlterItem() {
     pos_ += 2;
     return true;
   }
+  bool handled;
+  bool ok = AlterPartition(&handled);
+  if (handled) return ok;
+  ok = TableOption(&handled);
+  if (!handled) return Fail("unknown ALTER TABLE clause");
+  if (!ok) return false;
+  return TableOptions(false);
+}
+
+// (after ADD) PARTITION [nwb] {PARTITIONS n | (partition_def, ...)} | COLUMN (elements)
+// | constraint | (elements) | [COLUMN] col definition [place]
+bool Grammar::AlterAdd() {
+  if (Accept(Kw::kPartition)) {
+    NoWriteToBinlogOpt();
+    if (Accept(Kw::kPartitions)) return Integer();
+    if (AcceptType(TokenType::kLParen)) {
+      if (!CommaList([&] { return PartitionDefinition(); })) return false;
+      return ExpectType(TokenType::kRParen);
+    }
+    return true;
+  }
+  bool column = Accept(Kw::kColumn);
+  if (column && AcceptType(TokenType::kLParen)) {
+    if (!CommaList([&] { return TableElement(); })) return false;
+    return ExpectType(TokenType::kRParen);
+  }
+  if (!column) {
+    bool handled;
+    bool ok = ConstraintDef(&handled);
+    if (handled) return ok;
+    if (AcceptType(TokenType::kLParen)) {
+      if (!CommaList([&] { return TableElement(); })) return false;
+      return ExpectType(TokenType::kRParen);
+    }
+  }
+  return Ident() && ColumnDefinition() && ColumnPlace();
+}
+
+// (after DROP) {INDEX | KEY} name | PRIMARY KEY | FOREIGN KEY name | {CHECK | CONSTRAINT} name
+// | PARTITION names | [COLUMN] col [RESTRICT | CASCADE]
+bool Grammar::AlterDrop() {
+  if (Accept(Kw::kIndex) || Accept(Kw::kKey)) return Ident();
+  if (Accept(Kw::kPrimary)) return Expect(Kw::kKey);
+  if (Accept(Kw::kForeign)) return Expect(Kw::kKey) && Ident();
+  if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) return Ident();
+  if (Accept(Kw::kPartition)) return IdentList();
+  Accept(Kw::kColumn);
+  if (!Ident()) return false;
+  if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
+  return true;
+}
+
+// (after ALTER) INDEX name {VISIBLE | INVISIBLE} | {CHECK | CONSTRAINT} name [NOT] ENFORCED
+// | [COLUMN] col {DROP DEFAULT | SET {VISIBLE | INVISIBLE} | SET DEFAULT value}
+bool Grammar::AlterAlter() {
+  if (Accept(Kw::kIndex)) {
+    if (!Ident()) return false;
+    if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
+    return Fail("expected VISIBLE or INVISIBLE");
+  }
+  if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) {
+    if (!Ident()) return false;
+    Accept(Kw::kNot);
+    return Expect(Kw::kEnforced);
+  }
+  Accept(Kw::kColumn);
+  if (!Ident()) return false;
+  if (Accept(Kw::kDrop)) return Expect(Kw::kDefault);
+  if (!Expect(Kw::kSet)) return false;
+  if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
+  if (!Expect(Kw::kDefault)) return false;
+  if (AcceptType(TokenType::kLParen)) return Expr() && ExpectType(TokenType::kRParen);
+  if (IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) {
+    ++pos_;
+    return Number();
+  }
+  bool handled;
+  bool ok = Literal(&handled);
+  return handled ? ok : Fail("expected a default value");
+}
+
+// (after CONVERT) TO {CHARACTER SET | CHARSET} {DEFAULT | cs} [COLLATE {DEFAULT | coll}]
+bool Grammar::AlterConvert() {
+  if (!Expect(Kw::kTo)) return false;
+  if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
+    pos_ += 2;
+  } else if (!Expect(Kw::kCharset)) {
+    return false;
+  }
+  if (!Accept(Kw::kDefault) && !CharsetName()) return false;
+  if (Accept(Kw::kCollate) && !Accept(Kw::kDefault) && !CharsetName()) return false;
+  return true;
+}
+
+// {TRUNCATE | OPTIMIZE | ANALYZE | CHECK | REPAIR | REBUILD} PARTITION names [options]
+// | COALESCE PARTITION n | REORGANIZE PARTITION [names INTO (partition_def, ...)]
+// | EXCHANGE PARTITION p WITH TABLE t [{WITH | WITHOUT} VALIDATION]
+// | {DISCARD | IMPORT} [PARTITION names] TABLESPACE | SECONDARY_LOAD | SECONDARY_UNLOAD
+bool Grammar::AlterPartition(bool* handled) {
+  *handled = true;
   if ((Is(Kw::kTruncate) || Is(Kw::kOptimize) || Is(Kw::kAnalyze) || Is(Kw::kCheck) ||
        Is(Kw::kRepair) || Is(Kw::kRebuild)) &&
       Is(Kw::kPartition, 1)) {
     Kw what = Peek().keyword;
     pos_ += 2;
-    if (what != Kw::kTruncate && what != Kw::kCheck) nwb();
-    if (!partition_names()) return false;
+    if (what != Kw::kTruncate && what != Kw::kCheck) NoWriteToBinlogOpt();
+    if (!PartitionNamesOrAll()) return false;
     while (Accept(Kw::kQuick) || Accept(Kw::kExtended) || Accept(Kw::kUseFrm) || Accept(Kw::kFast) ||
            Accept(Kw::kMedium) || Accept(Kw::kChanged)) {
     }
@@ -835,12 +909,12 @@ bool Grammar::AlterItem() {
   }
   if (Is(Kw::kCoalesce) && Is(Kw::kPartition, 1)) {
     pos_ += 2;
-    nwb();
+    NoWriteToBinlogOpt();
     return Integer();
   }
   if (Is(Kw::kReorganize) && Is(Kw::kPartition, 1)) {
     pos_ += 2;
-    nwb();
+    NoWriteToBinlogOpt();
     if (!IsIdent()) return true;
     if (!IdentList() || !Expect(Kw::kInto) || !ExpectType(TokenType::kLParen)) return false;
     if (!CommaList([&] { return PartitionDefinition(); })) return false;
@@ -853,15 +927,12 @@ bool Grammar::AlterItem() {
     return true;
   }
   if (Accept(Kw::kDiscard) || Accept(Kw::kImport)) {
-    if (Accept(Kw::kPartition) && !partition_names()) return false;
+    if (Accept(Kw::kPartition) && !PartitionNamesOrAll()) return false;
     return Expect(Kw::kTablespace);
   }
   if (Accept(Kw::kSecondaryLoad) || Accept(Kw::kSecondaryUnload)) return true;
-  bool handled;
-  bool ok = TableOption(&handled);
-  if (!handled) return Fail("unknown ALTER TABLE clause");
-  if (!ok) return false;
-  return TableOptions(false);
+  *handled = false;
+  return false;
 }
 
 bool Grammar::AlterTable() {

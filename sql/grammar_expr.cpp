@@ -508,147 +508,167 @@ bool Grammar::JsonOnEmptyOrError() {
   return true;
 }
 
+// Function-like syntax that ordinary calls do not have. A name that is a keyword only
+// before '(' is tried first, then keywords that read this way wherever they stand.
 bool Grammar::SpecialFunction(bool* handled) {
-  *handled = true;
-  const Token& t = Peek();
-  Kw kw = t.keyword;
-  bool call = IsType(TokenType::kLParen, 1);
-  bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
-  auto open = [&] {
-    pos_ += 2;
-    return true;
-  };
-  auto close = [&] { return ExpectType(TokenType::kRParen); };
-  auto optional_precision = [&] {
-    if (!AcceptType(TokenType::kLParen)) return true;
-    if (AcceptType(TokenType::kRParen)) return true;
-    return Integer() && close();
-  };
-  if (fn_only_call) {
-    switch (kw) {
-      case Kw::kCast:
-        open();
-        if (!Expr()) return false;
-        if (Accept(Kw::kAt)) {
-          if (!Expect(Kw::kTime) || !Expect(Kw::kZone)) return false;
-          Accept(Kw::kInterval);
-          if (!TextLiteral() || !Expect(Kw::kAs) || !Expect(Kw::kDatetime)) return false;
-          return optional_precision() && close();
-        }
-        if (!Expect(Kw::kAs) || !CastType()) return false;
-        Accept(Kw::kArray);
-        return close();
-      case Kw::kExtract:
-        open();
-        return IntervalUnit() && Expect(Kw::kFrom) && Expr() && close();
-      case Kw::kPosition:
-        open();
-        return BitExpr(1) && Expect(Kw::kIn) && Expr() && close();
-      case Kw::kSubstring:
-      case Kw::kSubstr:
-      case Kw::kMid:
-        open();
-        if (!Expr()) return false;
-        if (Accept(Kw::kFrom)) {
-          if (!Expr()) return false;
-          if (Accept(Kw::kFor) && !Expr()) return false;
-          return close();
-        }
-        if (!ExpectType(TokenType::kComma) || !Expr()) return false;
-        if (AcceptType(TokenType::kComma) && !Expr()) return false;
-        return close();
-      case Kw::kTrim:
-        open();
-        if (Accept(Kw::kBoth) || Accept(Kw::kLeading) || Accept(Kw::kTrailing)) {
-          if (Accept(Kw::kFrom)) return Expr() && close();
-          return Expr() && Expect(Kw::kFrom) && Expr() && close();
-        }
-        if (!Expr()) return false;
-        if (Accept(Kw::kFrom) && !Expr()) return false;
-        return close();
-      case Kw::kDateAdd:
-      case Kw::kDateSub:
-        open();
-        return Expr() && ExpectType(TokenType::kComma) && Expect(Kw::kInterval) && Expr() &&
-               IntervalUnit() && close();
-      case Kw::kAdddate:
-      case Kw::kSubdate:
-        open();
-        if (!Expr() || !ExpectType(TokenType::kComma)) return false;
-        if (Is(Kw::kInterval)) {
-          ParseMark m = Mark();
-          ++pos_;
-          if (Expr() && IntervalUnit() && close()) return true;
-          Restore(m);
-        }
-        return Expr() && close();
-      case Kw::kCurdate:
-        open();
-        return close();
-      case Kw::kCurtime:
-      case Kw::kNow:
-      case Kw::kSysdate:
-        open();
-        if (AcceptType(TokenType::kRParen)) return true;
-        return Integer() && close();
-      case Kw::kSessionUser:
-      case Kw::kSystemUser:
-        open();
-        return close();
-      default:
-        break;
-    }
+  const Token t = Peek();
+  if (ClassOf(t.keyword) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows)) {
+    bool ok = FunctionOnlyCall(t.keyword, handled);
+    if (*handled) return ok;
   }
+  return KeywordFunction(t.keyword, IsType(TokenType::kLParen, 1), handled);
+}
+
+void Grammar::SkipNameAndParen() { pos_ += 2; }
+
+bool Grammar::CloseParen() { return ExpectType(TokenType::kRParen); }
+
+// ['(' [n] ')']
+bool Grammar::OptionalPrecision() {
+  if (!AcceptType(TokenType::kLParen)) return true;
+  if (AcceptType(TokenType::kRParen)) return true;
+  return Integer() && CloseParen();
+}
+
+// CAST(expr [AT TIME ZONE [INTERVAL] str] AS type [ARRAY]), EXTRACT(unit FROM expr),
+// POSITION(x IN y), SUBSTRING(s {FROM p [FOR n] | , p [, n]}), TRIM([BOTH|LEADING|TRAILING]
+// [x] FROM y), DATE_ADD(d, INTERVAL e unit), ADDDATE(d, {INTERVAL e unit | n}), CURDATE(),
+// NOW([n]), SESSION_USER(), ...: names that are keywords only right before '('
+bool Grammar::FunctionOnlyCall(Kw kw, bool* handled) {
+  *handled = true;
+  switch (kw) {
+    case Kw::kCast:
+      SkipNameAndParen();
+      if (!Expr()) return false;
+      if (Accept(Kw::kAt)) {
+        if (!Expect(Kw::kTime) || !Expect(Kw::kZone)) return false;
+        Accept(Kw::kInterval);
+        if (!TextLiteral() || !Expect(Kw::kAs) || !Expect(Kw::kDatetime)) return false;
+        return OptionalPrecision() && CloseParen();
+      }
+      if (!Expect(Kw::kAs) || !CastType()) return false;
+      Accept(Kw::kArray);
+      return CloseParen();
+    case Kw::kExtract:
+      SkipNameAndParen();
+      return IntervalUnit() && Expect(Kw::kFrom) && Expr() && CloseParen();
+    case Kw::kPosition:
+      SkipNameAndParen();
+      return BitExpr(1) && Expect(Kw::kIn) && Expr() && CloseParen();
+    case Kw::kSubstring:
+    case Kw::kSubstr:
+    case Kw::kMid:
+      SkipNameAndParen();
+      if (!Expr()) return false;
+      if (Accept(Kw::kFrom)) {
+        if (!Expr()) return false;
+        if (Accept(Kw::kFor) && !Expr()) return false;
+        return CloseParen();
+      }
+      if (!ExpectType(TokenType::kComma) || !Expr()) return false;
+      if (AcceptType(TokenType::kComma) && !Expr()) return false;
+      return CloseParen();
+    case Kw::kTrim:
+      SkipNameAndParen();
+      if (Accept(Kw::kBoth) || Accept(Kw::kLeading) || Accept(Kw::kTrailing)) {
+        if (Accept(Kw::kFrom)) return Expr() && CloseParen();
+        return Expr() && Expect(Kw::kFrom) && Expr() && CloseParen();
+      }
+      if (!Expr()) return false;
+      if (Accept(Kw::kFrom) && !Expr()) return false;
+      return CloseParen();
+    case Kw::kDateAdd:
+    case Kw::kDateSub:
+      SkipNameAndParen();
+      return Expr() && ExpectType(TokenType::kComma) && Expect(Kw::kInterval) && Expr() &&
+             IntervalUnit() && CloseParen();
+    case Kw::kAdddate:
+    case Kw::kSubdate:
+      SkipNameAndParen();
+      if (!Expr() || !ExpectType(TokenType::kComma)) return false;
+      if (Is(Kw::kInterval)) {
+        ParseMark m = Mark();
+        ++pos_;
+        if (Expr() && IntervalUnit() && CloseParen()) return true;
+        Restore(m);
+      }
+      return Expr() && CloseParen();
+    case Kw::kCurdate:
+      SkipNameAndParen();
+      return CloseParen();
+    case Kw::kCurtime:
+    case Kw::kNow:
+    case Kw::kSysdate:
+      SkipNameAndParen();
+      if (AcceptType(TokenType::kRParen)) return true;
+      return Integer() && CloseParen();
+    case Kw::kSessionUser:
+    case Kw::kSystemUser:
+      SkipNameAndParen();
+      return CloseParen();
+    default:
+      break;
+  }
+  *handled = false;
+  return false;
+}
+
+// CONVERT(expr {USING cs | , type}), TIMESTAMPADD(unit, a, b), GET_FORMAT(kind, expr),
+// CHAR(exprs [USING cs]), WEIGHT_STRING(...), JSON_VALUE(...), CURRENT_USER[()],
+// CURRENT_TIMESTAMP[(n)], MATCH ... AGAINST, EXISTS subquery, ROW(a, b, ...), CASE,
+// INTERVAL(n, a, ...) or INTERVAL expr unit + x, DEFAULT(col), VALUES(col)
+bool Grammar::KeywordFunction(Kw kw, bool call, bool* handled) {
+  *handled = true;
   switch (kw) {
     case Kw::kConvert:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
-      if (Accept(Kw::kUsing)) return CharsetName() && close();
-      return ExpectType(TokenType::kComma) && CastType() && close();
+      if (Accept(Kw::kUsing)) return CharsetName() && CloseParen();
+      return ExpectType(TokenType::kComma) && CastType() && CloseParen();
     case Kw::kTimestampadd:
     case Kw::kTimestampdiff:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       return TimestampUnit() && ExpectType(TokenType::kComma) && Expr() &&
-             ExpectType(TokenType::kComma) && Expr() && close();
+             ExpectType(TokenType::kComma) && Expr() && CloseParen();
     case Kw::kGetFormat:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Accept(Kw::kDate) && !Accept(Kw::kTime) && !Accept(Kw::kDatetime) && !Accept(Kw::kTimestamp)) {
         return Fail("expected DATE, TIME, DATETIME or TIMESTAMP");
       }
-      return ExpectType(TokenType::kComma) && Expr() && close();
+      return ExpectType(TokenType::kComma) && Expr() && CloseParen();
     case Kw::kChar:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!ExprList()) return false;
       if (Accept(Kw::kUsing) && !CharsetName()) return false;
-      return close();
+      return CloseParen();
     case Kw::kWeightString:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
       if (Accept(Kw::kAs)) {
         if (!Accept(Kw::kChar) && !Expect(Kw::kBinary)) return false;
-        return ExpectType(TokenType::kLParen) && Integer() && close() && close();
+        return ExpectType(TokenType::kLParen) && Integer() && CloseParen() && CloseParen();
       }
       if (AcceptType(TokenType::kComma)) {
         return Integer() && ExpectType(TokenType::kComma) && Integer() &&
-               ExpectType(TokenType::kComma) && Integer() && close();
+               ExpectType(TokenType::kComma) && Integer() && CloseParen();
       }
-      return close();
+      return CloseParen();
     case Kw::kJsonValue:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Simple() || !ExpectType(TokenType::kComma) || !TextLiteral()) return false;
       if (Accept(Kw::kReturning) && !CastType()) return false;
-      return JsonOnEmptyOrError() && close();
+      return JsonOnEmptyOrError() && CloseParen();
     case Kw::kCurrentUser:
     case Kw::kCurrentDate:
     case Kw::kUtcDate:
       ++pos_;
-      if (AcceptType(TokenType::kLParen)) return close();
+      if (AcceptType(TokenType::kLParen)) return CloseParen();
       return true;
     case Kw::kCurrentTime:
     case Kw::kUtcTime:
@@ -657,7 +677,7 @@ bool Grammar::SpecialFunction(bool* handled) {
     case Kw::kLocaltimestamp:
     case Kw::kUtcTimestamp:
       ++pos_;
-      return optional_precision();
+      return OptionalPrecision();
     case Kw::kMatch:
       return MatchAgainst();
     case Kw::kExists:
@@ -666,14 +686,14 @@ bool Grammar::SpecialFunction(bool* handled) {
     case Kw::kRow:
       ++pos_;
       return ExpectType(TokenType::kLParen) && Expr() && ExpectType(TokenType::kComma) && ExprList() &&
-             close();
+             CloseParen();
     case Kw::kCase:
       return CaseExpr();
     case Kw::kInterval:
       if (call) {
         ParseMark m = Mark();
-        open();
-        if (Expr() && ExpectType(TokenType::kComma) && ExprList() && close()) return true;
+        SkipNameAndParen();
+        if (Expr() && ExpectType(TokenType::kComma) && ExprList() && CloseParen()) return true;
         Restore(m);
       }
       ++pos_;
@@ -681,13 +701,13 @@ bool Grammar::SpecialFunction(bool* handled) {
     case Kw::kDefault:
     case Kw::kValues:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Ident()) return false;
       for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
         ++pos_;
         if (!Ident()) return false;
       }
-      return close();
+      return CloseParen();
     default:
       break;
   }
