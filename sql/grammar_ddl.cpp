@@ -1,4 +1,5 @@
 // Schema changes: tables, databases, indexes, views, accounts and stored programs.
+#include "sql/ascii.h"
 #include "sql/parser_impl.h"
 
 namespace quillon::sql {
@@ -26,15 +27,7 @@ bool Grammar::AlgorithmOrLock() {
   if (Accept(Kw::kDefault)) return true;
   if (!IsIdent()) return Fail("expected a value");
   std::string_view value = Text(Peek());
-  auto same = [&](std::string_view word) {
-    if (value.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-      char c = value[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != word[i]) return false;
-    }
-    return true;
-  };
+  auto same = [&](std::string_view word) { return EqualsIgnoringAsciiCase(value, word); };
   bool known = algorithm ? (same("INSTANT") || same("INPLACE") || same("COPY"))
                          : (same("NONE") || same("SHARED") || same("EXCLUSIVE"));
   if (!known) return Fail(algorithm ? "unknown ALGORITHM" : "unknown LOCK type");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sql/ascii.h"
 #include "sql/parser_impl.h"
 
 namespace quillon::sql {
@@ -39,14 +40,7 @@ bool IsCharsetIntroducer(std::string_view word) {
   if (word.size() < 2 || word[0] != '_') return false;
   word.remove_prefix(1);
   for (std::string_view name : kCharsetNames) {
-    if (name.size() != word.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      char c = word[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == name[i];
-    }
-    if (same) return true;
+    if (EqualsIgnoringAsciiCase(word, name)) return true;
   }
   return false;
 }
