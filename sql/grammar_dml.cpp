@@ -3,6 +3,7 @@
 
 namespace quillon::sql {
 
+// WITH ... {UPDATE ... | DELETE ... | query}
 bool Grammar::WithPrefixed() {
   bool query;
   {
@@ -16,6 +17,7 @@ bool Grammar::WithPrefixed() {
   return Is(Kw::kUpdate) ? Update() : Delete();
 }
 
+// col[.col[.col]] {= | :=} {expr | DEFAULT}
 bool Grammar::Assignment() {
   if (!Ident()) return false;
   for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
@@ -26,10 +28,14 @@ bool Grammar::Assignment() {
   return ExprOrDefault();
 }
 
+// assignment, ...
 bool Grammar::AssignList() {
   return CommaList([&] { return Assignment(); });
 }
 
+// INSERT [LOW_PRIORITY | DELAYED | HIGH_PRIORITY] [IGNORE] [INTO] tbl [PARTITION (p, ...)]
+//   {[(cols)] {VALUES | VALUE} rows [AS alias [(cols)]] | [(cols)] query | SET assignments}
+//   [ON DUPLICATE KEY UPDATE assignments]; REPLACE likewise, without the last part
 bool Grammar::Insert(bool replace) {
   ++pos_;
   while (true) {
@@ -89,6 +95,8 @@ bool Grammar::Insert(bool replace) {
   return true;
 }
 
+// UPDATE [LOW_PRIORITY] [IGNORE] table_refs SET assignments [WHERE expr] [ORDER BY ...]
+//   [LIMIT n]
 bool Grammar::Update() {
   ++pos_;
   while (Accept(Kw::kLowPriority) || Accept(Kw::kIgnore)) {
@@ -105,6 +113,9 @@ bool Grammar::Update() {
   return true;
 }
 
+// DELETE [LOW_PRIORITY] [QUICK] [IGNORE] {FROM tbl [[AS] alias] [PARTITION (p, ...)]
+//   [WHERE expr] [ORDER BY ...] [LIMIT n] | tbl[.*], ... FROM table_refs [WHERE expr]
+//   | FROM tbl[.*], ... USING table_refs [WHERE expr]}
 bool Grammar::Delete() {
   ++pos_;
   while (Accept(Kw::kLowPriority) || Accept(Kw::kQuick) || Accept(Kw::kIgnore)) {

@@ -5,6 +5,7 @@
 
 namespace quillon::sql {
 
+// query_expr [locking] [INTO ...] [locking]: a statement of its own
 bool Grammar::QueryStatement() {
   QueryCtx ctx;
   ctx.out = &tables_;
@@ -17,6 +18,7 @@ bool Grammar::QueryStatement() {
   return true;
 }
 
+// '(' query_expr ')', not tried again where it failed before
 bool Grammar::Subquery() {
   if (!IsType(TokenType::kLParen)) return Fail("expected a subquery");
   if (std::binary_search(failed_subqueries_.begin(), failed_subqueries_.end(), pos_)) {
@@ -29,6 +31,7 @@ bool Grammar::Subquery() {
   return false;
 }
 
+// Remembers that no subquery starts at token `at`.
 void Grammar::RememberFailedSubquery(size_t at) {
   // The grammar never steps back before the window, so positions there are of no more use.
   auto& failed = failed_subqueries_;
@@ -36,12 +39,14 @@ void Grammar::RememberFailedSubquery(size_t at) {
   failed.insert(std::lower_bound(failed.begin(), failed.end(), at), at);
 }
 
+// [WITH ...] body [ORDER BY ...] [LIMIT ...]
 bool Grammar::QueryExpr(QueryCtx& ctx) {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
   return (!Is(Kw::kWith) || WithClause()) && QueryBody(ctx) && OrderByLimit();
 }
 
+// operand {UNION [ALL | DISTINCT] operand}...
 bool Grammar::QueryBody(QueryCtx& ctx) {
   if (!QueryOperand(ctx)) return false;
   while (Is(Kw::kUnion)) {
@@ -57,6 +62,7 @@ bool Grammar::QueryBody(QueryCtx& ctx) {
   return true;
 }
 
+// SELECT ... | TABLE tbl | VALUES ROW(...), ... | '(' query_expr ')'
 bool Grammar::QueryOperand(QueryCtx& ctx) {
   if (Is(Kw::kSelect)) return QuerySpec(ctx);
   if (Accept(Kw::kTable)) {
@@ -71,12 +77,14 @@ bool Grammar::QueryOperand(QueryCtx& ctx) {
   return Fail("expected SELECT");
 }
 
+// '(' query_expr [locking] ')'
 bool Grammar::QueryParens(QueryCtx& ctx) {
   if (!ExpectType(TokenType::kLParen)) return false;
   if (!QueryExpr(ctx) || !LockingClauses()) return false;
   return ExpectType(TokenType::kRParen);
 }
 
+// WITH [RECURSIVE] name [(cols)] AS subquery, ...
 bool Grammar::WithClause() {
   if (!Expect(Kw::kWith)) return false;
   Accept(Kw::kRecursive);
@@ -88,6 +96,7 @@ bool Grammar::WithClause() {
   });
 }
 
+// [ORDER BY order_list] [LIMIT ...]
 bool Grammar::OrderByLimit() {
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
     pos_ += 2;
@@ -97,6 +106,7 @@ bool Grammar::OrderByLimit() {
   return true;
 }
 
+// LIMIT n [{, | OFFSET} m], the second part only where `offset_allowed`
 bool Grammar::Limit(bool offset_allowed) {
   if (!Expect(Kw::kLimit) || !LimitValue()) return false;
   if (!offset_allowed) return true;
@@ -104,6 +114,7 @@ bool Grammar::Limit(bool offset_allowed) {
   return true;
 }
 
+// {FOR {UPDATE | SHARE} [OF tbl, ...] [NOWAIT | SKIP LOCKED] | LOCK IN SHARE MODE}...
 bool Grammar::LockingClauses() {
   while (true) {
     if (Is(Kw::kFor) && (Is(Kw::kUpdate, 1) || Is(Kw::kShare, 1))) {
@@ -119,6 +130,8 @@ bool Grammar::LockingClauses() {
   }
 }
 
+// [{FIELDS | COLUMNS} {TERMINATED | [OPTIONALLY] ENCLOSED | ESCAPED} BY 's'...]
+//   [LINES {STARTING | TERMINATED} BY 's'...]
 bool Grammar::FieldsLinesOptions() {
   if (Accept(Kw::kFields) || Accept(Kw::kColumns)) {
     bool any = false;
@@ -147,6 +160,7 @@ bool Grammar::FieldsLinesOptions() {
   return true;
 }
 
+// INTO {OUTFILE 'f' [CHARACTER SET cs] [fields/lines] | DUMPFILE 'f' | {@var | name}, ...}
 bool Grammar::IntoClause() {
   if (!Expect(Kw::kInto)) return false;
   if (Accept(Kw::kOutfile)) {
@@ -163,6 +177,8 @@ bool Grammar::IntoClause() {
   return CommaList([&] { return AcceptType(TokenType::kUserVar) || Ident(); });
 }
 
+// SELECT [options] select_list [INTO ...] [FROM ...] [WHERE expr] [GROUP BY exprs
+//   [WITH ROLLUP]] [HAVING expr] [WINDOW name AS (spec), ...]
 bool Grammar::QuerySpec(QueryCtx& ctx) {
   if (!Expect(Kw::kSelect)) return false;
   while (true) {
@@ -208,6 +224,7 @@ bool Grammar::QuerySpec(QueryCtx& ctx) {
   return true;
 }
 
+// {* | item} [, item]...
 bool Grammar::SelectList() {
   if (AcceptType(TokenType::kStar)) {
     if (!AcceptType(TokenType::kComma)) return true;
@@ -215,6 +232,7 @@ bool Grammar::SelectList() {
   return CommaList([&] { return SelectItem(); });
 }
 
+// tbl.* | db.tbl.* | expr [[AS] {name | 'text'}]
 bool Grammar::SelectItem() {
   if (IsIdent() && IsType(TokenType::kDot, 1)) {
     if (IsType(TokenType::kStar, 2)) {
@@ -229,6 +247,7 @@ bool Grammar::SelectItem() {
   return Expr() && Alias(false);
 }
 
+// [AS] {name | 'text'}, the alias itself required where `required`
 bool Grammar::Alias(bool required) {
   if (Accept(Kw::kAs)) {
     if (IsType(TokenType::kString)) {
@@ -245,12 +264,14 @@ bool Grammar::Alias(bool required) {
   return true;
 }
 
+// FROM table_refs (DUAL names a table like any other)
 bool Grammar::FromClause(QueryCtx& ctx) {
   // DUAL is no keyword: "FROM DUAL" names a table like any other.
   if (!Expect(Kw::kFrom)) return false;
   return TableRefList(ctx.out);
 }
 
+// table_ref, ...
 bool Grammar::TableRefList(std::vector<TableExpr>* out) {
   return CommaList([&] {
     TableExpr e;
@@ -260,6 +281,7 @@ bool Grammar::TableRefList(std::vector<TableExpr>* out) {
   });
 }
 
+// ON expr | USING (cols), required where `required`
 bool Grammar::JoinCondition(bool required) {
   if (Accept(Kw::kOn)) return Expr();
   if (Accept(Kw::kUsing)) return ParenIdentList();
@@ -267,6 +289,8 @@ bool Grammar::JoinCondition(bool required) {
   return true;
 }
 
+// factor {[INNER | CROSS] JOIN | STRAIGHT_JOIN | {LEFT | RIGHT} [OUTER] JOIN
+//   | NATURAL [INNER | {LEFT | RIGHT} [OUTER]] JOIN} ... [ON expr | USING (cols)]
 bool Grammar::TableRef(TableExpr* e) {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
@@ -304,6 +328,7 @@ bool Grammar::TableRef(TableExpr* e) {
   return ok;
 }
 
+// {USE | IGNORE | FORCE} {INDEX | KEY} [FOR {JOIN | ORDER BY | GROUP BY}] ([idx, ...])...
 bool Grammar::IndexHints() {
   while ((Is(Kw::kUse) || Is(Kw::kIgnore) || Is(Kw::kForce)) &&
          (Is(Kw::kIndex, 1) || Is(Kw::kKey, 1))) {
@@ -326,10 +351,13 @@ bool Grammar::IndexHints() {
   return true;
 }
 
+// PARTITION (p, ...)
 bool Grammar::PartitionNames() {
   return Expect(Kw::kPartition) && ParenIdentList();
 }
 
+// tbl [PARTITION (p, ...)] [[AS] alias] [hints] | [LATERAL] subquery [AS] alias [(cols)]
+//   | JSON_TABLE(...) [AS] alias | '(' table_refs ')' | '{' OJ table_ref '}'
 bool Grammar::TableFactor(TableExpr* e) {
   auto alias = [&](bool required) {
     bool named = false;
@@ -387,6 +415,7 @@ bool Grammar::TableFactor(TableExpr* e) {
   return IndexHints();
 }
 
+// JSON_TABLE(expr, 'path' COLUMNS (...))
 bool Grammar::JsonTable() {
   if (!Expect(Kw::kJsonTable) || !ExpectType(TokenType::kLParen) || !Expr() ||
       !ExpectType(TokenType::kComma) || !TextLiteral()) {
@@ -395,6 +424,8 @@ bool Grammar::JsonTable() {
   return JsonTableColumns() && ExpectType(TokenType::kRParen);
 }
 
+// COLUMNS ({name FOR ORDINALITY | name type [COLLATE c] [EXISTS] PATH 'p' [on_empty]
+//   [on_error] | NESTED [PATH] 'p' COLUMNS (...)}, ...)
 bool Grammar::JsonTableColumns() {
   if (!Expect(Kw::kColumns) || !ExpectType(TokenType::kLParen)) return false;
   if (!CommaList([&] {
@@ -419,6 +450,7 @@ bool Grammar::JsonTableColumns() {
   return ExpectType(TokenType::kRParen);
 }
 
+// [ROW] '(' [value, ...] ')', ..., ROW required where `row_keyword`
 bool Grammar::ValuesRows(bool row_keyword) {
   do {
     if (row_keyword && !Expect(Kw::kRow)) return false;

@@ -32,6 +32,7 @@ Parser::Footprint Parser::last_footprint() const {
 
 void Parser::AllowParamMarkers(bool allow) { impl_->grammar.AllowParamMarkers(allow); }
 
+// Starts a parse of `sql` from a clean state.
 void Grammar::Reset(std::string_view sql) {
   // Scratch memory that a long statement made large is given back after it.
   constexpr size_t kKeptTables = 256;
@@ -74,6 +75,7 @@ const Statement* Parser::Parse(std::string_view sql) {
   return &impl_->statement;
 }
 
+// statement [';']: the kind and the tables, "dual" for a SELECT without FROM
 bool Grammar::Parse(std::string_view sql) {
   Reset(sql);
   if (!ParseStatement()) return false;
@@ -113,6 +115,7 @@ std::string Grammar::DescribeError() const {
   return message;
 }
 
+// Keeps the furthest failure: its token, position and message. Always false.
 bool Grammar::Fail(const char* msg) {
   if (!failed_ || pos_ > err_pos_) {
     failed_ = true;
@@ -134,6 +137,7 @@ std::string_view Grammar::IdentName(const Token& t) {
   return names_.Unescape(text);
 }
 
+// Whether the token is a name: back-quoted, or a word that is not reserved.
 bool Grammar::IsIdent(size_t ahead) const {
   const Token& t = Peek(ahead);
   if (t.type == TokenType::kQuotedIdent) return true;
@@ -141,18 +145,21 @@ bool Grammar::IsIdent(size_t ahead) const {
          (t.keyword == Kw::kNone || ClassOf(t.keyword) != KeywordClass::kReserved);
 }
 
+// name
 bool Grammar::Ident() {
   if (!IsIdent()) return Fail("expected an identifier");
   ++pos_;
   return true;
 }
 
+// any word, reserved ones included
 bool Grammar::AnyWord() {
   if (!IsAnyWord()) return Fail("expected a name");
   ++pos_;
   return true;
 }
 
+// name | 'text'
 bool Grammar::IdentOrText() {
   if (IsType(TokenType::kString)) {
     ++pos_;
@@ -161,6 +168,7 @@ bool Grammar::IdentOrText() {
   return Ident();
 }
 
+// integer | decimal | float | hex | bit number
 bool Grammar::Number() {
   switch (PeekType()) {
     case TokenType::kInteger:
@@ -175,6 +183,7 @@ bool Grammar::Number() {
   }
 }
 
+// 'text' ['text']...
 bool Grammar::TextLiteral() {
   if (!AcceptType(TokenType::kString)) return Fail("expected a string");
   while (AcceptType(TokenType::kString)) {
@@ -182,20 +191,24 @@ bool Grammar::TextLiteral() {
   return true;
 }
 
+// name, ...
 bool Grammar::IdentList() {
   return CommaList([&] { return Ident(); });
 }
 
+// '(' name, ... ')'
 bool Grammar::ParenIdentList() {
   return ExpectType(TokenType::kLParen) && IdentList() && ExpectType(TokenType::kRParen);
 }
 
+// name [. name]
 bool Grammar::QualifiedIdent() {
   if (!Ident()) return false;
   if (AcceptType(TokenType::kDot)) return Ident();
   return true;
 }
 
+// [db .] tbl, into `e` when given
 bool Grammar::TableName(TableExpr* e) {
   if (!IsIdent()) return Fail("expected a table name");
   const Token& first = Peek();
@@ -213,10 +226,13 @@ bool Grammar::TableName(TableExpr* e) {
   return true;
 }
 
+// tbl, ...
 bool Grammar::TableNameList() {
   return CommaList([&] { return TableName(nullptr); });
 }
 
+// statement [';'] end; a comment alone parses, and so does a CREATE TABLE whose
+//   name was read and whose rest fails at a real token
 bool Grammar::ParseStatement() {
   if (IsType(TokenType::kEnd)) {
     if (window_.lexer().saw_plain_comment()) return true;
@@ -257,6 +273,7 @@ bool Grammar::ParseStatement() {
   return true;
 }
 
+// One statement, chosen by its first word.
 bool Grammar::PlainStatement() {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
