@@ -774,11 +774,7 @@ bool Grammar::AlterItem() {
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
     pos_ += 2;
     return CommaList([&] {
-      if (!Ident()) return false;
-      for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-        ++pos_;
-        if (!Ident()) return false;
-      }
+      if (!ColumnRef()) return false;
       if (!Accept(Kw::kAsc)) Accept(Kw::kDesc);
       return true;
     });

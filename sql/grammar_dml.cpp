@@ -19,11 +19,7 @@ bool Grammar::WithPrefixed() {
 
 // col[.col[.col]] {= | :=} {expr | DEFAULT}
 bool Grammar::Assignment() {
-  if (!Ident()) return false;
-  for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-    ++pos_;
-    if (!Ident()) return false;
-  }
+  if (!ColumnRef()) return false;
   if (!AcceptType(TokenType::kEq) && !AcceptType(TokenType::kAssign)) return Fail("expected '='");
   return ExprOrDefault();
 }
@@ -58,16 +54,7 @@ bool Grammar::Insert(bool replace) {
     if (IsType(TokenType::kLParen) && !StartsParenQuery()) {
       ++pos_;
       if (!IsType(TokenType::kRParen)) {
-        if (!CommaList([&] {
-          if (!Ident()) return false;
-          for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-            ++pos_;
-            if (!Ident()) return false;
-          }
-          return true;
-        })) {
-          return false;
-        }
+        if (!CommaList([&] { return ColumnRef(); })) return false;
       }
       if (!ExpectType(TokenType::kRParen)) return false;
     }

@@ -79,6 +79,7 @@ bool IsKeywordFunction(Kw kw) {
 
 }  // namespace
 
+// expr: xor_expr {{OR | ||} xor_expr}...
 bool Grammar::Expr() {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
@@ -90,6 +91,7 @@ bool Grammar::Expr() {
   return ok;
 }
 
+// and_expr {XOR and_expr}...
 bool Grammar::ExprXor() {
   if (!ExprAnd()) return false;
   while (Accept(Kw::kXor)) {
@@ -98,6 +100,7 @@ bool Grammar::ExprXor() {
   return true;
 }
 
+// not_expr {{AND | &&} not_expr}...
 bool Grammar::ExprAnd() {
   if (!ExprNot()) return false;
   while (Is(Kw::kAnd) || IsType(TokenType::kAndAnd)) {
@@ -107,6 +110,7 @@ bool Grammar::ExprAnd() {
   return true;
 }
 
+// NOT not_expr | is_expr
 bool Grammar::ExprNot() {
   if (Is(Kw::kNot)) {
     ++pos_;
@@ -117,6 +121,7 @@ bool Grammar::ExprNot() {
   return BoolIs();
 }
 
+// bool_primary {IS [NOT] {TRUE | FALSE | UNKNOWN}}...
 bool Grammar::BoolIs() {
   if (!BoolPrimary()) return false;
   while (Is(Kw::kIs)) {
@@ -130,6 +135,7 @@ bool Grammar::BoolIs() {
   return true;
 }
 
+// Whether the token is a comparison: = <=> < <= > >= <> !=
 bool Grammar::IsCmpOp() const {
   switch (PeekType()) {
     case TokenType::kEq: case TokenType::kNullSafeEq: case TokenType::kLt: case TokenType::kLe:
@@ -140,6 +146,7 @@ bool Grammar::IsCmpOp() const {
   }
 }
 
+// predicate {IS [NOT] NULL | cmp predicate | cmp {ALL | ANY | SOME} subquery}...
 bool Grammar::BoolPrimary() {
   if (!Predicate()) return false;
   while (true) {
@@ -166,6 +173,8 @@ bool Grammar::BoolPrimary() {
   }
 }
 
+// bit_expr [[NOT] {IN {subquery | (exprs)} | BETWEEN a AND b | LIKE s [ESCAPE e]
+//   | REGEXP s} | MEMBER [OF] (x) | SOUNDS LIKE x]
 bool Grammar::Predicate() {
   if (!BitExpr(1)) return false;
   bool negated = false;
@@ -203,6 +212,8 @@ bool Grammar::Predicate() {
   return true;
 }
 
+// simple {op simple}... with operators of precedence `min_prec` or higher;
+//   {+ | -} INTERVAL expr unit included
 bool Grammar::BitExpr(int min_prec) {
   if (!Simple()) return false;
   while (true) {
@@ -219,6 +230,7 @@ bool Grammar::BitExpr(int min_prec) {
   }
 }
 
+// {+ | - | ~ | ! | BINARY} simple | primary, then [COLLATE c]...
 bool Grammar::Simple() {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
@@ -243,6 +255,8 @@ bool Grammar::Simple() {
   return ok;
 }
 
+// 'text'... | N'text' | number | TRUE | FALSE | NULL | {DATE | TIME | TIMESTAMP} 'text'
+//   | _charset 'text'
 bool Grammar::Literal(bool* handled) {
   *handled = true;
   const Token& t = Peek();
@@ -288,6 +302,8 @@ bool Grammar::Literal(bool* handled) {
   return false;
 }
 
+// literal | ? | @var [:= expr] | @@[scope.]name | (expr, ...) | subquery | {name expr}
+//   | special function | aggregate or window function | name(args) | column
 bool Grammar::Primary() {
   bool handled;
   bool ok = Literal(&handled);
@@ -330,17 +346,20 @@ bool Grammar::Primary() {
   return ColumnOrCall();
 }
 
+// Whether a query begins `ahead` tokens on: SELECT, WITH, TABLE or VALUES ROW.
 bool Grammar::StartsQuery(size_t ahead) const {
   return Is(Kw::kSelect, ahead) || Is(Kw::kWith, ahead) || Is(Kw::kTable, ahead) ||
          (Is(Kw::kValues, ahead) && Is(Kw::kRow, ahead + 1));
 }
 
+// Whether '('... then a query begins here.
 bool Grammar::StartsParenQuery() const {
   size_t k = 0;
   while (IsType(TokenType::kLParen, k)) ++k;
   return k > 0 && StartsQuery(k);
 }
 
+// subquery | '(' expr, ... ')'
 bool Grammar::ParenPrimary() {
   if (StartsParenQuery()) {
     ParseMark m = Mark();
@@ -350,14 +369,17 @@ bool Grammar::ParenPrimary() {
   return ExprListInParens();
 }
 
+// expr, ...
 bool Grammar::ExprList() {
   return CommaList([&] { return Expr(); });
 }
 
+// '(' expr, ... ')'
 bool Grammar::ExprListInParens() {
   return ExpectType(TokenType::kLParen) && ExprList() && ExpectType(TokenType::kRParen);
 }
 
+// name(args) | db.name(args) | col [. col [. col]] [{-> | ->>} 'path']
 bool Grammar::ColumnOrCall() {
   const Token& first = Peek();
   if (!IsIdent()) return Fail("expected an expression");
@@ -380,6 +402,7 @@ bool Grammar::ColumnOrCall() {
   return true;
 }
 
+// '(' [expr [AS alias], ...] ')', the aliases only where `aliases`
 bool Grammar::CallArgs(bool aliases) {
   if (!ExpectType(TokenType::kLParen)) return false;
   if (AcceptType(TokenType::kRParen)) return true;
@@ -393,6 +416,7 @@ bool Grammar::CallArgs(bool aliases) {
   return ExpectType(TokenType::kRParen);
 }
 
+// MICROSECOND | SECOND | ... | YEAR_MONTH
 bool Grammar::IntervalUnit() {
   if (PeekType() == TokenType::kWord && IsIntervalUnitKeyword(Peek().keyword)) {
     ++pos_;
@@ -401,6 +425,7 @@ bool Grammar::IntervalUnit() {
   return Fail("expected an interval unit");
 }
 
+// MICROSECOND | SECOND | MINUTE | HOUR | DAY | WEEK | MONTH | QUARTER | YEAR
 bool Grammar::TimestampUnit() {
   switch (Peek().keyword) {
     case Kw::kMicrosecond: case Kw::kSecond: case Kw::kMinute: case Kw::kHour: case Kw::kDay:
@@ -418,11 +443,13 @@ bool Grammar::TimestampUnit() {
   return Fail("expected a time unit");
 }
 
+// BINARY | name | 'name'
 bool Grammar::CharsetName() {
   if (Accept(Kw::kBinary)) return true;
   return IdentOrText();
 }
 
+// [ASCII | UNICODE | BYTE | BINARY ... | {CHARACTER SET | CHARSET} cs [BINARY]]
 bool Grammar::CharsetSpec() {
   auto charset_clause = [&] {
     if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
@@ -448,32 +475,28 @@ bool Grammar::CharsetSpec() {
   return true;
 }
 
+// BINARY [(n)] | CHAR [(n)] [charset] | SIGNED | UNSIGNED | DATE | TIME [(n)]
+//   | DATETIME [(n)] | DECIMAL [(m [, d])] | JSON | REAL | DOUBLE | FLOAT [(n)] | YEAR | spatial
 bool Grammar::CastType() {
-  auto opt_len = [&](bool two) {
-    if (!AcceptType(TokenType::kLParen)) return true;
-    if (!Integer()) return false;
-    if (two && AcceptType(TokenType::kComma) && !Integer()) return false;
-    return ExpectType(TokenType::kRParen);
-  };
-  if (Accept(Kw::kBinary)) return opt_len(false);
-  if (Accept(Kw::kChar) || Accept(Kw::kCharacter)) return opt_len(false) && CharsetSpec();
-  if (Accept(Kw::kNchar)) return opt_len(false);
+  if (Accept(Kw::kBinary)) return OptionalLength(false);
+  if (Accept(Kw::kChar) || Accept(Kw::kCharacter)) return OptionalLength(false) && CharsetSpec();
+  if (Accept(Kw::kNchar)) return OptionalLength(false);
   if (Is(Kw::kNational) && (Is(Kw::kChar, 1) || Is(Kw::kCharacter, 1))) {
     pos_ += 2;
-    return opt_len(false);
+    return OptionalLength(false);
   }
   if (Accept(Kw::kSigned) || Accept(Kw::kUnsigned)) {
     if (!Accept(Kw::kInt)) Accept(Kw::kInteger);
     return true;
   }
   if (Accept(Kw::kDate) || Accept(Kw::kYear) || Accept(Kw::kJson) || Accept(Kw::kReal)) return true;
-  if (Accept(Kw::kTime) || Accept(Kw::kDatetime)) return opt_len(false);
-  if (Accept(Kw::kDecimal) || Accept(Kw::kDec)) return opt_len(true);
+  if (Accept(Kw::kTime) || Accept(Kw::kDatetime)) return OptionalLength(false);
+  if (Accept(Kw::kDecimal) || Accept(Kw::kDec)) return OptionalLength(true);
   if (Accept(Kw::kDouble)) {
     Accept(Kw::kPrecision);
     return true;
   }
-  if (Accept(Kw::kFloat)) return opt_len(false);
+  if (Accept(Kw::kFloat)) return OptionalLength(false);
   if (Accept(Kw::kPoint) || Accept(Kw::kLinestring) || Accept(Kw::kPolygon) || Accept(Kw::kMultipoint) ||
       Accept(Kw::kMultilinestring) || Accept(Kw::kMultipolygon) || Accept(Kw::kGeometrycollection) ||
       Accept(Kw::kGeomcollection)) {
@@ -482,6 +505,7 @@ bool Grammar::CastType() {
   return Fail("expected a type for CAST or CONVERT");
 }
 
+// [{NULL | ERROR | DEFAULT value} ON {EMPTY | ERROR}]...  (at most two)
 bool Grammar::JsonOnEmptyOrError() {
   for (int i = 0; i < 2; ++i) {
     ParseMark m = Mark();
@@ -513,8 +537,10 @@ bool Grammar::SpecialFunction(bool* handled) {
   return KeywordFunction(t.keyword, IsType(TokenType::kLParen, 1), handled);
 }
 
+// name '(' of a call already recognised
 void Grammar::SkipNameAndParen() { pos_ += 2; }
 
+// ')'
 bool Grammar::CloseParen() { return ExpectType(TokenType::kRParen); }
 
 // ['(' [n] ')']
@@ -696,11 +722,7 @@ bool Grammar::KeywordFunction(Kw kw, bool call, bool* handled) {
     case Kw::kValues:
       if (!call) break;
       SkipNameAndParen();
-      if (!Ident()) return false;
-      for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-        ++pos_;
-        if (!Ident()) return false;
-      }
+      if (!ColumnRef()) return false;
       return CloseParen();
     default:
       break;
@@ -709,6 +731,8 @@ bool Grammar::KeywordFunction(Kw kw, bool call, bool* handled) {
   return false;
 }
 
+// COUNT(*) | {COUNT | SUM | AVG | ...}([DISTINCT] ...) [OVER ...] | GROUP_CONCAT(...)
+//   | window functions (ROW_NUMBER() OVER ..., LAG(...) OVER ...)
 bool Grammar::AggregateOrWindow(bool* handled) {
   *handled = true;
   const Token& t = Peek();
@@ -718,8 +742,6 @@ bool Grammar::AggregateOrWindow(bool* handled) {
     return false;
   }
   bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
-  auto open = [&] { pos_ += 2; };
-  auto close = [&] { return ExpectType(TokenType::kRParen); };
   auto opt_over = [&] { return Is(Kw::kOver) ? OverClause() : true; };
   auto nulls = [&] {
     if ((Is(Kw::kRespect) || Is(Kw::kIgnore)) && Is(Kw::kNulls, 1)) pos_ += 2;
@@ -728,33 +750,33 @@ bool Grammar::AggregateOrWindow(bool* handled) {
   if (fn_only_call || kw == Kw::kAvg) {
     switch (kw) {
       case Kw::kCount:
-        open();
-        if (Accept(Kw::kDistinct) || Accept(Kw::kDistinctrow)) return ExprList() && close() && opt_over();
+        SkipNameAndParen();
+        if (Accept(Kw::kDistinct) || Accept(Kw::kDistinctrow)) return ExprList() && CloseParen() && opt_over();
         Accept(Kw::kAll);
-        if (AcceptType(TokenType::kStar)) return close() && opt_over();
-        return Expr() && close() && opt_over();
+        if (AcceptType(TokenType::kStar)) return CloseParen() && opt_over();
+        return Expr() && CloseParen() && opt_over();
       case Kw::kSum:
       case Kw::kMin:
       case Kw::kMax:
       case Kw::kAvg:
       case Kw::kStCollect:
-        open();
+        SkipNameAndParen();
         if (!Accept(Kw::kDistinct) && !Accept(Kw::kDistinctrow)) Accept(Kw::kAll);
-        return Expr() && close() && opt_over();
+        return Expr() && CloseParen() && opt_over();
       case Kw::kBitAnd: case Kw::kBitOr: case Kw::kBitXor: case Kw::kStd: case Kw::kStddev:
       case Kw::kStddevPop: case Kw::kStddevSamp: case Kw::kVariance: case Kw::kVarPop:
       case Kw::kVarSamp: case Kw::kJsonArrayagg:
-        open();
+        SkipNameAndParen();
         Accept(Kw::kAll);
-        return Expr() && close() && opt_over();
+        return Expr() && CloseParen() && opt_over();
       case Kw::kJsonObjectagg:
-        open();
+        SkipNameAndParen();
         Accept(Kw::kAll);
         if (!Expr() || !ExpectType(TokenType::kComma)) return false;
         Accept(Kw::kAll);
-        return Expr() && close() && opt_over();
+        return Expr() && CloseParen() && opt_over();
       case Kw::kGroupConcat:
-        open();
+        SkipNameAndParen();
         if (!Accept(Kw::kDistinct)) Accept(Kw::kDistinctrow);
         if (!ExprList()) return false;
         if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
@@ -762,38 +784,38 @@ bool Grammar::AggregateOrWindow(bool* handled) {
           if (!OrderList()) return false;
         }
         if (Accept(Kw::kSeparator) && !TextLiteral()) return false;
-        return close();
+        return CloseParen();
       default:
         break;
     }
   }
   switch (kw) {
     case Kw::kGrouping:
-      open();
-      return ExprList() && close();
+      SkipNameAndParen();
+      return ExprList() && CloseParen();
     case Kw::kRowNumber: case Kw::kRank: case Kw::kDenseRank: case Kw::kCumeDist:
     case Kw::kPercentRank:
-      open();
-      return close() && OverClause();
+      SkipNameAndParen();
+      return CloseParen() && OverClause();
     case Kw::kNtile:
-      open();
-      return Expr() && close() && OverClause();
+      SkipNameAndParen();
+      return Expr() && CloseParen() && OverClause();
     case Kw::kLead:
     case Kw::kLag:
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
       if (AcceptType(TokenType::kComma)) {
         if (!Expr()) return false;
         if (AcceptType(TokenType::kComma) && !Expr()) return false;
       }
-      return close() && nulls() && OverClause();
+      return CloseParen() && nulls() && OverClause();
     case Kw::kFirstValue:
     case Kw::kLastValue:
-      open();
-      return Expr() && close() && nulls() && OverClause();
+      SkipNameAndParen();
+      return Expr() && CloseParen() && nulls() && OverClause();
     case Kw::kNthValue:
-      open();
-      if (!Expr() || !ExpectType(TokenType::kComma) || !Simple() || !close()) return false;
+      SkipNameAndParen();
+      if (!Expr() || !ExpectType(TokenType::kComma) || !Simple() || !CloseParen()) return false;
       if (Accept(Kw::kFrom) && !Accept(Kw::kFirst) && !Expect(Kw::kLast)) return false;
       return nulls() && OverClause();
     default:
@@ -803,6 +825,7 @@ bool Grammar::AggregateOrWindow(bool* handled) {
   return false;
 }
 
+// OVER {name | (window_spec)}
 bool Grammar::OverClause() {
   if (!Expect(Kw::kOver)) return false;
   if (IsIdent()) {
@@ -812,6 +835,8 @@ bool Grammar::OverClause() {
   return ExpectType(TokenType::kLParen) && WindowSpec() && ExpectType(TokenType::kRParen);
 }
 
+// UNBOUNDED {PRECEDING | FOLLOWING} | CURRENT ROW | {n | INTERVAL e unit}
+//   {PRECEDING | FOLLOWING}
 bool Grammar::WindowFrameBound() {
   if (Accept(Kw::kUnbounded)) {
     if (Accept(Kw::kPreceding) || Accept(Kw::kFollowing)) return true;
@@ -832,6 +857,8 @@ bool Grammar::WindowFrameBound() {
   return Fail("expected PRECEDING or FOLLOWING");
 }
 
+// [name] [PARTITION BY exprs] [ORDER BY order_list] [{ROWS | RANGE | GROUPS}
+//   {bound | BETWEEN bound AND bound} [EXCLUDE {CURRENT ROW | GROUP | TIES | NO OTHERS}]]
 bool Grammar::WindowSpec() {
   if (IsIdent()) ++pos_;
   if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) {
@@ -861,6 +888,7 @@ bool Grammar::WindowSpec() {
   return true;
 }
 
+// expr [ASC | DESC], ...
 bool Grammar::OrderList() {
   return CommaList([&] {
     if (!Expr()) return false;
@@ -869,6 +897,7 @@ bool Grammar::OrderList() {
   });
 }
 
+// CASE [expr] {WHEN expr THEN expr}... [ELSE expr] END
 bool Grammar::CaseExpr() {
   if (!Expect(Kw::kCase)) return false;
   if (!Is(Kw::kWhen) && !Expr()) return false;
@@ -880,19 +909,12 @@ bool Grammar::CaseExpr() {
   return Expect(Kw::kEnd);
 }
 
+// MATCH {cols | (cols)} AGAINST (x [IN NATURAL LANGUAGE MODE [WITH QUERY EXPANSION]
+//   | IN BOOLEAN MODE | WITH QUERY EXPANSION])
 bool Grammar::MatchAgainst() {
   if (!Expect(Kw::kMatch)) return false;
   bool parens = AcceptType(TokenType::kLParen);
-  if (!CommaList([&] {
-    if (!Ident()) return false;
-    for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-      ++pos_;
-      if (!Ident()) return false;
-    }
-    return true;
-  })) {
-    return false;
-  }
+  if (!CommaList([&] { return ColumnRef(); })) return false;
   if (parens && !ExpectType(TokenType::kRParen)) return false;
   if (!Expect(Kw::kAgainst) || !ExpectType(TokenType::kLParen) || !BitExpr(1)) return false;
   if (Accept(Kw::kIn)) {
@@ -908,6 +930,7 @@ bool Grammar::MatchAgainst() {
   return ExpectType(TokenType::kRParen);
 }
 
+// integer | ? (prepared text) | a variable (stored programs)
 bool Grammar::LimitValue() {
   if (AcceptType(TokenType::kInteger)) return true;
   if (param_markers_ && AcceptType(TokenType::kParamMarker)) return true;
@@ -918,6 +941,7 @@ bool Grammar::LimitValue() {
   return Fail("expected a number for LIMIT");
 }
 
+// expr | DEFAULT
 bool Grammar::ExprOrDefault() {
   if (Is(Kw::kDefault) && !IsType(TokenType::kLParen, 1)) {
     ++pos_;

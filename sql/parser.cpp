@@ -208,6 +208,16 @@ bool Grammar::QualifiedIdent() {
   return true;
 }
 
+// col [. col [. col]]
+bool Grammar::ColumnRef() {
+  if (!Ident()) return false;
+  for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
+    ++pos_;
+    if (!Ident()) return false;
+  }
+  return true;
+}
+
 // [db .] tbl, into `e` when given
 bool Grammar::TableName(TableExpr* e) {
   if (!IsIdent()) return Fail("expected a table name");

@@ -140,6 +140,7 @@ class Grammar {
   bool ParenIdentList();
   bool IdentList();
   bool QualifiedIdent();  // ident ['.' ident]
+  bool ColumnRef();       // col ['.' col ['.' col]]
   bool TableName(TableExpr* e);
   bool TableNameList();
   int depth_ = 0;  // rules entered through a NestingGuard
