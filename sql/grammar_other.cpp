@@ -3,12 +3,15 @@
 
 namespace quillon::sql {
 
+// BEGIN [WORK]
 bool Grammar::Begin() {
   ++pos_;
   Accept(Kw::kWork);
   return true;
 }
 
+// COMMIT [WORK] [AND [NO] CHAIN] [[NO] RELEASE]; ROLLBACK likewise, or ROLLBACK [WORK]
+//   TO [SAVEPOINT] s
 bool Grammar::CommitOrRollback(bool rollback) {
   ++pos_;
   Accept(Kw::kWork);
@@ -28,6 +31,7 @@ bool Grammar::CommitOrRollback(bool rollback) {
   return true;
 }
 
+// START TRANSACTION [{WITH CONSISTENT SNAPSHOT | READ {ONLY | WRITE}}, ...]
 bool Grammar::StartStmt() {
   ++pos_;
   if (!Expect(Kw::kTransaction)) return false;
@@ -44,16 +48,19 @@ bool Grammar::StartStmt() {
   });
 }
 
+// SAVEPOINT s
 bool Grammar::Savepoint() {
   ++pos_;
   return Ident();
 }
 
+// RELEASE SAVEPOINT s
 bool Grammar::Release() {
   ++pos_;
   return Expect(Kw::kSavepoint) && Ident();
 }
 
+// gtrid [, bqual [, format]], each a string, hex, integer or bit number
 bool Grammar::Xid() {
   auto part = [&] {
     if (AcceptType(TokenType::kString) || AcceptType(TokenType::kHexNumber) ||
@@ -70,6 +77,8 @@ bool Grammar::Xid() {
   return true;
 }
 
+// XA {START | BEGIN} xid [JOIN | RESUME] | XA END xid [SUSPEND [FOR MIGRATE]]
+//   | XA PREPARE xid | XA COMMIT xid [ONE PHASE] | XA ROLLBACK xid | XA RECOVER [CONVERT XID]
 bool Grammar::Xa() {
   ++pos_;
   if (Accept(Kw::kStart) || Accept(Kw::kBegin)) {
@@ -95,6 +104,8 @@ bool Grammar::Xa() {
   return Fail("expected an XA command");
 }
 
+// LOCK {TABLES | TABLE} tbl [[AS] alias] {READ [LOCAL] | [LOW_PRIORITY] WRITE}, ...
+//   | LOCK INSTANCE FOR BACKUP
 bool Grammar::Lock() {
   ++pos_;
   if (Accept(Kw::kInstance)) return Expect(Kw::kFor) && Expect(Kw::kBackup);
@@ -116,12 +127,14 @@ bool Grammar::Lock() {
   });
 }
 
+// UNLOCK {TABLES | TABLE | INSTANCE}
 bool Grammar::Unlock() {
   ++pos_;
   if (Accept(Kw::kTables) || Accept(Kw::kTable) || Accept(Kw::kInstance)) return true;
   return Fail("expected TABLES");
 }
 
+// TRANSACTION {ISOLATION LEVEL level | READ {ONLY | WRITE}}, ...
 bool Grammar::SetTransaction() {
   if (!Expect(Kw::kTransaction)) return false;
   return CommaList([&] {
@@ -143,6 +156,7 @@ bool Grammar::SetTransaction() {
   });
 }
 
+// expr | DEFAULT | ON | ALL | BINARY | ROW | SYSTEM (the last ones as bare words)
 bool Grammar::SetValue() {
   if (Is(Kw::kOn) || Is(Kw::kAll) || Is(Kw::kBinary) || Is(Kw::kRow) || Is(Kw::kSystem) ||
       Is(Kw::kDefault)) {
@@ -155,6 +169,8 @@ bool Grammar::SetValue() {
   return Expr();
 }
 
+// NAMES {DEFAULT | cs [COLLATE c]} | {CHARACTER SET | CHARSET} cs | @var {= | :=} value
+//   | [GLOBAL | SESSION | PERSIST | ...] name = value | @@[scope.]name = value
 bool Grammar::SetItem() {
   if (Accept(Kw::kNames)) {
     if (Accept(Kw::kDefault)) return true;
@@ -196,6 +212,9 @@ bool Grammar::SetItem() {
   return assign();
 }
 
+// SET [GLOBAL | SESSION] TRANSACTION ... | SET PASSWORD [FOR user] {= 'p' | TO RANDOM} ...
+//   | SET ROLE ... | SET DEFAULT ROLE ... TO users | SET RESOURCE GROUP g [FOR n, ...]
+//   | SET item, ...
 bool Grammar::Set() {
   ++pos_;
   if (Is(Kw::kTransaction)) return SetTransaction();
@@ -240,6 +259,7 @@ bool Grammar::Set() {
   return CommaList([&] { return SetItem(); });
 }
 
+// CURRENT_USER[()] | name[@host] | 'name'@'host'
 bool Grammar::User() {
   if (Accept(Kw::kCurrentUser)) {
     if (AcceptType(TokenType::kLParen)) return ExpectType(TokenType::kRParen);
@@ -251,22 +271,27 @@ bool Grammar::User() {
   return true;
 }
 
+// user, ...
 bool Grammar::UserList() {
   return CommaList([&] { return User(); });
 }
 
+// role, ...
 bool Grammar::RoleList() { return UserList(); }
 
+// USE db
 bool Grammar::Use() {
   ++pos_;
   return Ident();
 }
 
+// DO expr [[AS] alias], ...
 bool Grammar::Do() {
   ++pos_;
   return CommaList([&] { return Expr() && Alias(false); });
 }
 
+// CALL [db.]proc [([expr, ...])]
 bool Grammar::Call() {
   ++pos_;
   if (!QualifiedIdent()) return false;
@@ -276,6 +301,7 @@ bool Grammar::Call() {
   return ExprList() && ExpectType(TokenType::kRParen);
 }
 
+// PREPARE name FROM {'text' | @var}
 bool Grammar::Prepare() {
   ++pos_;
   if (!Ident() || !Expect(Kw::kFrom)) return false;
@@ -283,6 +309,7 @@ bool Grammar::Prepare() {
   return TextLiteral();
 }
 
+// EXECUTE name [USING @var, ...]
 bool Grammar::Execute() {
   ++pos_;
   if (!Ident()) return false;
@@ -292,17 +319,22 @@ bool Grammar::Execute() {
   return true;
 }
 
+// DEALLOCATE PREPARE name
 bool Grammar::Deallocate() {
   ++pos_;
   return Expect(Kw::kPrepare) && Ident();
 }
 
+// KILL [CONNECTION | QUERY] expr
 bool Grammar::Kill() {
   ++pos_;
   if (!Accept(Kw::kConnection)) Accept(Kw::kQuery);
   return Expr();
 }
 
+// LOAD {DATA | XML} [LOW_PRIORITY | CONCURRENT] [LOCAL] INFILE 'f' [REPLACE | IGNORE]
+//   INTO TABLE tbl [PARTITION (...)] [CHARACTER SET cs] [fields/lines] [IGNORE n {LINES | ROWS}]
+//   [(cols)] [SET assignments]
 bool Grammar::LoadData() {
   ++pos_;
   if (!Accept(Kw::kData) && !Expect(Kw::kXml)) return false;
@@ -343,6 +375,8 @@ bool Grammar::LoadData() {
   return true;
 }
 
+// FLUSH [NO_WRITE_TO_BINLOG | LOCAL] {TABLES [tbls] [WITH READ LOCK | FOR EXPORT]
+//   | option, ...}
 bool Grammar::Flush() {
   ++pos_;
   if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
@@ -369,6 +403,8 @@ bool Grammar::Flush() {
   });
 }
 
+// {ANALYZE | OPTIMIZE | REPAIR} [NO_WRITE_TO_BINLOG | LOCAL] TABLE tbls [options]
+//   | {CHECK | CHECKSUM} TABLE tbls [options]
 bool Grammar::TableMaintenance() {
   Kw what = Peek().keyword;
   ++pos_;
@@ -407,6 +443,7 @@ bool Grammar::TableMaintenance() {
   }
 }
 
+// privilege [(cols)], ... (roles_only: every item could be a role name)
 bool Grammar::PrivilegeList(bool* roles_only) {
   *roles_only = true;
   do {
@@ -473,6 +510,7 @@ bool Grammar::PrivilegeList(bool* roles_only) {
   return true;
 }
 
+// [TABLE | FUNCTION | PROCEDURE] {* | *.* | db.* | db.tbl | tbl}
 bool Grammar::PrivilegeLevel() {
   if (!Accept(Kw::kTable) && !Accept(Kw::kFunction)) Accept(Kw::kProcedure);
   if (AcceptType(TokenType::kStar)) {
@@ -487,6 +525,8 @@ bool Grammar::PrivilegeLevel() {
   return true;
 }
 
+// GRANT PROXY ON user TO users [WITH GRANT OPTION] | GRANT privileges ON level TO users
+//   [WITH GRANT OPTION] [AS user ...] | GRANT roles TO users [WITH ADMIN OPTION]
 bool Grammar::Grant() {
   ++pos_;
   if (Accept(Kw::kProxy)) {
@@ -519,6 +559,8 @@ bool Grammar::Grant() {
   return true;
 }
 
+// REVOKE [IF EXISTS] {privileges ON level | ALL [PRIVILEGES], GRANT OPTION | PROXY ON user
+//   | roles} FROM users [IGNORE UNKNOWN USER]
 bool Grammar::Revoke() {
   ++pos_;
   if (Is(Kw::kIf) && Is(Kw::kExists, 1)) pos_ += 2;
@@ -537,6 +579,8 @@ bool Grammar::Revoke() {
   return Expect(Kw::kFrom) && UserList() && tail();
 }
 
+// {EXPLAIN | DESCRIBE | DESC} [ANALYZE] [FORMAT = f] {FOR CONNECTION n | statement
+//   | tbl [col | 'pattern']}
 bool Grammar::Explain() {
   ++pos_;
   if (Is(Kw::kAnalyze) && !IsType(TokenType::kDot, 1)) ++pos_;
