@@ -3,6 +3,7 @@
 
 namespace quillon::sql {
 
+// The body of a stored routine, trigger or event: one statement of a stored program.
 bool Grammar::RoutineBody() {
   ++in_routine_;
   bool ok = ProcStatement();
@@ -12,6 +13,7 @@ bool Grammar::RoutineBody() {
   return ok;
 }
 
+// {statement ';'}... up to one of the end keywords, at least one
 bool Grammar::ProcStatements(Kw end1, Kw end2, Kw end3) {
   bool any = false;
   while (!(Is(end1) || Is(end2) || Is(end3))) {
@@ -22,6 +24,7 @@ bool Grammar::ProcStatements(Kw end1, Kw end2, Kw end3) {
   return true;
 }
 
+// BEGIN {DECLARE ... ';'}... {statement ';'}... END
 bool Grammar::Compound() {
   if (!Expect(Kw::kBegin)) return false;
   while (Is(Kw::kDeclare)) {
@@ -33,6 +36,8 @@ bool Grammar::Compound() {
   return Expect(Kw::kEnd);
 }
 
+// DECLARE {names type [DEFAULT expr] | name CONDITION FOR {SQLSTATE [VALUE] s | n}
+//   | name CURSOR FOR query | {CONTINUE | EXIT | UNDO} HANDLER FOR conditions statement}
 bool Grammar::Declare() {
   if (!Expect(Kw::kDeclare)) return false;
   auto condition_value = [&] {
@@ -80,6 +85,8 @@ bool Grammar::Declare() {
   return true;
 }
 
+// SIGNAL {SQLSTATE [VALUE] 's' | condition} [SET item = value, ...]; RESIGNAL with the
+//   condition optional
 bool Grammar::SignalStmt(bool resignal) {
   ++pos_;
   if (Accept(Kw::kSqlstate)) {
@@ -96,6 +103,7 @@ bool Grammar::SignalStmt(bool resignal) {
   return true;
 }
 
+// GET [CURRENT | STACKED] DIAGNOSTICS {target = item, ... | CONDITION n target = item, ...}
 bool Grammar::DiagnosticsStmt() {
   ++pos_;
   if (!Accept(Kw::kCurrent)) Accept(Kw::kStacked);
@@ -115,6 +123,9 @@ bool Grammar::DiagnosticsStmt() {
   });
 }
 
+// [label:] {BEGIN ... END | LOOP ... END LOOP | REPEAT ... UNTIL e END REPEAT
+//   | WHILE e DO ... END WHILE | IF ... END IF | CASE ... END CASE | LEAVE l | ITERATE l
+//   | RETURN e | OPEN c | FETCH ... | CLOSE c | SIGNAL ... | GET DIAGNOSTICS ... | statement} [label]
 bool Grammar::ProcStatement() {
   NestingGuard nesting(*this);
   if (!nesting.entered()) return false;
