@@ -35,11 +35,14 @@ bool Grammar::AlgorithmOrLock() {
   return true;
 }
 
+// [DEFINER = user]
 bool Grammar::Definer() {
   if (!Accept(Kw::kDefiner)) return true;
   return ExpectType(TokenType::kEq) && User();
 }
 
+// [ALGORITHM = {UNDEFINED | MERGE | TEMPTABLE}] [DEFINER = user] [SQL SECURITY
+//   {DEFINER | INVOKER}]
 bool Grammar::ViewPrefix() {
   if (Accept(Kw::kAlgorithm)) {
     if (!ExpectType(TokenType::kEq)) return false;
@@ -53,6 +56,7 @@ bool Grammar::ViewPrefix() {
   return true;
 }
 
+// VIEW name [(cols)] AS query [WITH [CASCADED | LOCAL] CHECK OPTION]
 bool Grammar::ViewTail() {
   if (!Expect(Kw::kView) || !TableName(nullptr)) return false;
   if (IsType(TokenType::kLParen) && !ParenIdentList()) return false;
@@ -67,6 +71,8 @@ bool Grammar::ViewTail() {
   return true;
 }
 
+// CREATE {[OR REPLACE] view | TABLE ... | DATABASE ... | INDEX ... | USER ... | ROLE ...
+//   | [DEFINER = user] {PROCEDURE | FUNCTION | TRIGGER | EVENT | view} ...}
 bool Grammar::Create() {
   ++pos_;
   bool ok = [&] {
@@ -90,7 +96,7 @@ bool Grammar::Create() {
         (Is(Kw::kFunction) && Is(Kw::kIf, 1) && Is(Kw::kReturns, 5))) {
       Accept(Kw::kAggregate);
       if (!Expect(Kw::kFunction)) return false;
-      if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+      if (!IfNotExists()) return false;
       if (!Ident() || !Expect(Kw::kReturns)) return false;
       if (!(Accept(Kw::kString) || Accept(Kw::kInt) || Accept(Kw::kInteger) || Accept(Kw::kReal) ||
             Accept(Kw::kDecimal))) {
@@ -114,10 +120,12 @@ bool Grammar::Create() {
   return ok;
 }
 
+// [TEMPORARY] TABLE [IF NOT EXISTS] tbl {LIKE tbl | (LIKE tbl) | [(elements)] [options]
+//   [PARTITION BY ...] [[IGNORE | REPLACE] [AS] query]}
 bool Grammar::CreateTable() {
   Accept(Kw::kTemporary);
   if (!Expect(Kw::kTable)) return false;
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!TableName(nullptr)) return false;
   create_table_named_ = true;
   if (Accept(Kw::kLike)) return TableName(nullptr);
@@ -141,6 +149,7 @@ bool Grammar::CreateTable() {
   return true;
 }
 
+// constraint or index | col definition
 bool Grammar::TableElement() {
   bool handled;
   bool ok = ConstraintDef(&handled);
@@ -148,6 +157,7 @@ bool Grammar::TableElement() {
   return Ident() && ColumnDefinition();
 }
 
+// '(' {col [(n)] | (expr)} [ASC | DESC], ... ')'
 bool Grammar::KeyPartList() {
   if (!ExpectType(TokenType::kLParen)) return false;
   if (!CommaList([&] {
@@ -168,6 +178,8 @@ bool Grammar::KeyPartList() {
   return ExpectType(TokenType::kRParen);
 }
 
+// [KEY_BLOCK_SIZE [=] n | USING {BTREE | HASH} | WITH PARSER p | COMMENT 's'
+//   | VISIBLE | INVISIBLE | ENGINE_ATTRIBUTE [=] 's' | ...]...
 bool Grammar::IndexOptions() {
   while (true) {
     if (Accept(Kw::kKeyBlockSize)) {
@@ -190,6 +202,8 @@ bool Grammar::IndexOptions() {
   }
 }
 
+// [CONSTRAINT [name]] {PRIMARY KEY | UNIQUE [KEY] | FOREIGN KEY | CHECK (expr)
+//   [[NOT] ENFORCED]} ... | {INDEX | KEY | FULLTEXT | SPATIAL} [name] (key parts) [options]
 bool Grammar::ConstraintDef(bool* handled) {
   *handled = true;
   auto index_name = [&] {
@@ -240,6 +254,8 @@ bool Grammar::ConstraintDef(bool* handled) {
   return false;
 }
 
+// REFERENCES tbl [(cols)] [MATCH {FULL | PARTIAL | SIMPLE}] [ON {DELETE | UPDATE}
+//   {RESTRICT | CASCADE | SET NULL | SET DEFAULT | NO ACTION}]...
 bool Grammar::References() {
   if (!Expect(Kw::kReferences) || !TableName(nullptr)) return false;
   if (IsType(TokenType::kLParen) && !ParenIdentList()) return false;
@@ -408,11 +424,15 @@ bool Grammar::CharacterType(Kw kw, bool* handled) {
   }
 }
 
+// type attributes
 bool Grammar::ColumnDefinition() {
   if (!DataType()) return false;
   return ColumnAttributes();
 }
 
+// [NOT] NULL | DEFAULT value | ON UPDATE now | AUTO_INCREMENT | [PRIMARY] KEY | UNIQUE
+//   [KEY] | COMMENT 's' | COLLATE c | [GENERATED ALWAYS] AS (expr) [VIRTUAL | STORED] | CHECK
+//   (expr) | REFERENCES ... | ...
 bool Grammar::ColumnAttributes() {
   auto now_fn = [&] {
     if (Accept(Kw::kCurrentTimestamp) || Accept(Kw::kLocaltime) || Accept(Kw::kLocaltimestamp)) {
@@ -626,6 +646,7 @@ bool Grammar::NamedTableOption(Kw kw, bool* handled) {
   return false;
 }
 
+// table_option [[,] table_option]..., the commas only where `commas`
 bool Grammar::TableOptions(bool commas) {
   while (true) {
     ParseMark m = Mark();
@@ -640,6 +661,8 @@ bool Grammar::TableOptions(bool commas) {
   }
 }
 
+// [[STORAGE] ENGINE [=] e | COMMENT [=] 's' | {DATA | INDEX} DIRECTORY [=] 's'
+//   | {MAX_ROWS | MIN_ROWS} [=] n | TABLESPACE [=] ts]...
 bool Grammar::PartitionOptions() {
   while (true) {
     if (Accept(Kw::kStorage)) {
@@ -668,6 +691,8 @@ bool Grammar::PartitionOptions() {
   }
 }
 
+// PARTITION p [VALUES {LESS THAN {(exprs) | MAXVALUE} | IN (exprs)}] [options]
+//   [(SUBPARTITION s [options], ...)]
 bool Grammar::PartitionDefinition() {
   if (!Expect(Kw::kPartition) || !Ident()) return false;
   if (Accept(Kw::kValues)) {
@@ -695,6 +720,9 @@ bool Grammar::PartitionDefinition() {
   return true;
 }
 
+// PARTITION BY {[LINEAR] HASH (expr) | [LINEAR] KEY [ALGORITHM = n] (cols)
+//   | {RANGE | LIST} {(expr) | COLUMNS (cols)}} [PARTITIONS n] [SUBPARTITION BY ...]
+//   [(partition_def, ...)]
 bool Grammar::PartitionBy() {
   if (!Expect(Kw::kPartition) || !Expect(Kw::kBy)) return false;
   auto hash_or_key = [&] {
@@ -924,6 +952,7 @@ bool Grammar::AlterPartition(bool* handled) {
   return false;
 }
 
+// TABLE tbl {PARTITION BY ... | REMOVE PARTITIONING | [item, ...] [PARTITION BY ...]}
 bool Grammar::AlterTable() {
   if (!Expect(Kw::kTable) || !TableName(nullptr)) return false;
   if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) return PartitionBy();
@@ -939,6 +968,8 @@ bool Grammar::AlterTable() {
   return true;
 }
 
+// [[DEFAULT] {CHARACTER SET | CHARSET | COLLATE} [=] cs | ENCRYPTION [=] 'Y' | READ ONLY
+//   [=] n]...
 bool Grammar::DatabaseOptions() {
   while (true) {
     bool had_default = Accept(Kw::kDefault);
@@ -962,12 +993,14 @@ bool Grammar::DatabaseOptions() {
   }
 }
 
+// {DATABASE | SCHEMA} [IF NOT EXISTS] db [options]
 bool Grammar::CreateDatabase() {
   ++pos_;
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   return Ident() && DatabaseOptions();
 }
 
+// {DATABASE | SCHEMA} [db] option...
 bool Grammar::AlterDatabase() {
   ++pos_;
   if (IsIdent() && !Is(Kw::kCharset) && !Is(Kw::kEncryption)) ++pos_;
@@ -977,6 +1010,8 @@ bool Grammar::AlterDatabase() {
   return true;
 }
 
+// [UNIQUE | FULLTEXT | SPATIAL] INDEX name [USING type] ON tbl (key parts) [options]
+//   [ALGORITHM / LOCK]
 bool Grammar::CreateIndex() {
   if (!Accept(Kw::kUnique) && !Accept(Kw::kFulltext)) Accept(Kw::kSpatial);
   if (!Expect(Kw::kIndex) || !Ident()) return false;
@@ -990,6 +1025,7 @@ bool Grammar::CreateIndex() {
   return true;
 }
 
+// [IDENTIFIED {BY {'p' | RANDOM PASSWORD} | WITH plugin [{BY | AS} ...]} [AND ...]]
 bool Grammar::AuthOptions() {
   if (!Accept(Kw::kIdentified)) return true;
   auto one = [&] {
@@ -1018,6 +1054,8 @@ bool Grammar::AuthOptions() {
   return true;
 }
 
+// [REQUIRE ...] [WITH resource limits] [PASSWORD ... | ACCOUNT {LOCK | UNLOCK}
+//   | ATTRIBUTE s | COMMENT s]...
 bool Grammar::AccountOptions() {
   if (Accept(Kw::kRequire)) {
     if (!(Accept(Kw::kNoneWord) || Accept(Kw::kSsl) || Accept(Kw::kX509))) {
@@ -1074,8 +1112,9 @@ bool Grammar::AccountOptions() {
   }
 }
 
+// (after USER) [IF NOT EXISTS] user [auth], ... [DEFAULT ROLE roles] [account options]
 bool Grammar::CreateUser() {
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!CommaList([&] { return User() && AuthOptions(); })) return false;
   if (Is(Kw::kDefault) && Is(Kw::kRole, 1)) {
     pos_ += 2;
@@ -1084,8 +1123,10 @@ bool Grammar::CreateUser() {
   return AccountOptions();
 }
 
+// (after USER) [IF EXISTS] {USER() IDENTIFIED ... | user {[auth] | DISCARD OLD PASSWORD
+//   | DEFAULT ROLE ...}, ...} [account options]
 bool Grammar::AlterUser() {
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kExists))) return false;
+  if (!IfExists()) return false;
   if (Is(Kw::kUser) && IsType(TokenType::kLParen, 1)) {
     pos_ += 2;
     if (!ExpectType(TokenType::kRParen)) return false;
@@ -1104,6 +1145,8 @@ bool Grammar::AlterUser() {
   return AccountOptions();
 }
 
+// [COMMENT 's' | LANGUAGE SQL | [NOT] DETERMINISTIC | SQL SECURITY {DEFINER | INVOKER}
+//   | {CONTAINS SQL | NO SQL | READS SQL DATA | MODIFIES SQL DATA}]..., DETERMINISTIC not in ALTER
 bool Grammar::RoutineCharacteristics(bool alter) {
   while (true) {
     if (Accept(Kw::kComment)) {
@@ -1128,8 +1171,10 @@ bool Grammar::RoutineCharacteristics(bool alter) {
   }
 }
 
+// (after PROCEDURE or FUNCTION) [IF NOT EXISTS] name ([[IN | OUT | INOUT] p type, ...])
+//   [RETURNS type] characteristics body
 bool Grammar::CreateRoutine(bool function) {
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!QualifiedIdent() || !ExpectType(TokenType::kLParen)) return false;
   if (!IsType(TokenType::kRParen)) {
     if (!CommaList([&] {
@@ -1149,8 +1194,10 @@ bool Grammar::CreateRoutine(bool function) {
   return RoutineCharacteristics(false) && RoutineBody();
 }
 
+// (after TRIGGER) [IF NOT EXISTS] name {BEFORE | AFTER} {INSERT | UPDATE | DELETE} ON tbl
+//   FOR EACH ROW [{FOLLOWS | PRECEDES} t] body
 bool Grammar::CreateTrigger() {
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!QualifiedIdent()) return false;
   if (!Accept(Kw::kBefore) && !Expect(Kw::kAfter)) return false;
   if (!Accept(Kw::kInsert) && !Accept(Kw::kUpdate) && !Expect(Kw::kDelete)) return false;
@@ -1164,18 +1211,33 @@ bool Grammar::CreateTrigger() {
   return RoutineBody();
 }
 
+// [IF EXISTS]
+bool Grammar::IfExists() {
+  if (!Is(Kw::kIf)) return true;
+  return Expect(Kw::kIf) && Expect(Kw::kExists);
+}
+
+// [IF NOT EXISTS]
+bool Grammar::IfNotExists() {
+  if (!Is(Kw::kIf)) return true;
+  return Expect(Kw::kIf) && Expect(Kw::kNot) && Expect(Kw::kExists);
+}
+
+// AT expr | EVERY expr unit [STARTS expr] [ENDS expr]
+bool Grammar::EventSchedule() {
+  if (Accept(Kw::kAt)) return Expr();
+  if (!Expect(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
+  if (Accept(Kw::kStarts) && !Expr()) return false;
+  if (Accept(Kw::kEnds) && !Expr()) return false;
+  return true;
+}
+
+// (after EVENT) [IF NOT EXISTS] name ON SCHEDULE schedule [ON COMPLETION [NOT] PRESERVE]
+//   [ENABLE | DISABLE [ON SLAVE]] [COMMENT 's'] DO body
 bool Grammar::CreateEvent() {
-  if (Is(Kw::kIf) && (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!QualifiedIdent()) return false;
-  auto schedule = [&] {
-    if (!Expect(Kw::kOn) || !Expect(Kw::kSchedule)) return false;
-    if (Accept(Kw::kAt)) return Expr();
-    if (!Expect(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
-    if (Accept(Kw::kStarts) && !Expr()) return false;
-    if (Accept(Kw::kEnds) && !Expr()) return false;
-    return true;
-  };
-  if (!schedule()) return false;
+  if (!Expect(Kw::kOn) || !Expect(Kw::kSchedule) || !EventSchedule()) return false;
   if (Is(Kw::kOn) && Is(Kw::kCompletion, 1)) {
     pos_ += 2;
     Accept(Kw::kNot);
@@ -1188,17 +1250,13 @@ bool Grammar::CreateEvent() {
   return Expect(Kw::kDo) && RoutineBody();
 }
 
+// (after EVENT) name [ON SCHEDULE schedule] [ON COMPLETION [NOT] PRESERVE] [RENAME TO n]
+//   [ENABLE | DISABLE [ON SLAVE]] [COMMENT 's'] [DO body]
 bool Grammar::AlterEvent() {
   if (!QualifiedIdent()) return false;
   if (Is(Kw::kOn) && Is(Kw::kSchedule, 1)) {
     pos_ += 2;
-    if (Accept(Kw::kAt)) {
-      if (!Expr()) return false;
-    } else {
-      if (!Expect(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
-      if (Accept(Kw::kStarts) && !Expr()) return false;
-      if (Accept(Kw::kEnds) && !Expr()) return false;
-    }
+    if (!EventSchedule()) return false;
   }
   if (Is(Kw::kOn) && Is(Kw::kCompletion, 1)) {
     pos_ += 2;
@@ -1214,6 +1272,8 @@ bool Grammar::AlterEvent() {
   return true;
 }
 
+// ALTER {TABLE ... | DATABASE ... | USER ... | {PROCEDURE | FUNCTION} name characteristics
+//   | [DEFINER = user] {view | EVENT ...}}
 bool Grammar::Alter() {
   ++pos_;
   bool ok = [&] {
@@ -1237,20 +1297,18 @@ bool Grammar::Alter() {
   return ok;
 }
 
+// DROP {[TEMPORARY] TABLE[S] [IF EXISTS] tbls [RESTRICT | CASCADE] | {DATABASE | SCHEMA}
+//   [IF EXISTS] db | INDEX name ON tbl | VIEW ... | USER ... | ROLE ... | PROCEDURE ... | ...}
 bool Grammar::Drop() {
   ++pos_;
-  auto if_exists = [&] {
-    if (Is(Kw::kIf)) return Expect(Kw::kIf) && Expect(Kw::kExists);
-    return true;
-  };
   if (Is(Kw::kTemporary) || Is(Kw::kTable) || Is(Kw::kTables)) {
     Accept(Kw::kTemporary);
     if (!Accept(Kw::kTables) && !Expect(Kw::kTable)) return false;
-    if (!if_exists() || !TableNameList()) return false;
+    if (!IfExists() || !TableNameList()) return false;
     if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
     return true;
   }
-  if (Accept(Kw::kDatabase) || Accept(Kw::kSchema)) return if_exists() && Ident();
+  if (Accept(Kw::kDatabase) || Accept(Kw::kSchema)) return IfExists() && Ident();
   if (Accept(Kw::kIndex)) {
     if (!Ident() || !Expect(Kw::kOn) || !TableName(nullptr)) return false;
     while (Is(Kw::kAlgorithm) || Is(Kw::kLock)) {
@@ -1259,24 +1317,26 @@ bool Grammar::Drop() {
     return true;
   }
   if (Accept(Kw::kView)) {
-    if (!if_exists() || !TableNameList()) return false;
+    if (!IfExists() || !TableNameList()) return false;
     if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
     return true;
   }
-  if (Accept(Kw::kUser) || Accept(Kw::kRole)) return if_exists() && UserList();
+  if (Accept(Kw::kUser) || Accept(Kw::kRole)) return IfExists() && UserList();
   if (Accept(Kw::kProcedure) || Accept(Kw::kFunction) || Accept(Kw::kTrigger) || Accept(Kw::kEvent)) {
-    return if_exists() && QualifiedIdent();
+    return IfExists() && QualifiedIdent();
   }
   if (Accept(Kw::kPrepare)) return Ident();
   return Fail("unknown DROP statement");
 }
 
+// TRUNCATE [TABLE] tbl
 bool Grammar::Truncate() {
   ++pos_;
   Accept(Kw::kTable);
   return TableName(nullptr);
 }
 
+// RENAME {TABLE | TABLES} tbl TO tbl, ... | RENAME USER user TO user, ...
 bool Grammar::Rename() {
   ++pos_;
   if (Accept(Kw::kUser)) {

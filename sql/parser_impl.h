@@ -324,6 +324,9 @@ class Grammar {
   bool CreateRoutine(bool function);
   bool CreateTrigger();
   bool CreateEvent();
+  bool EventSchedule();
+  bool IfNotExists();
+  bool IfExists();
   bool AlterEvent();
   bool RoutineCharacteristics(bool alter);
   bool Definer();
