@@ -260,6 +260,10 @@ bool Grammar::Simple() {
 bool Grammar::Literal(bool* handled) {
   *handled = true;
   const Token& t = Peek();
+  if (IsNumber(t.type)) {
+    ++pos_;
+    return true;
+  }
   switch (t.type) {
     case TokenType::kString:
       return TextLiteral();
@@ -267,13 +271,6 @@ bool Grammar::Literal(bool* handled) {
       ++pos_;
       while (AcceptType(TokenType::kString)) {
       }
-      return true;
-    case TokenType::kInteger:
-    case TokenType::kDecimal:
-    case TokenType::kFloat:
-    case TokenType::kHexNumber:
-    case TokenType::kBitNumber:
-      ++pos_;
       return true;
     case TokenType::kWord:
       if (t.keyword == Kw::kTrue || t.keyword == Kw::kFalse || t.keyword == Kw::kNull) {

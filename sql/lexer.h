@@ -33,6 +33,12 @@ enum class TokenType : uint8_t {
   kSlash, kPercent,
 };
 
+// Integer, decimal, float, hex and bit numbers.
+constexpr bool IsNumber(TokenType type) {
+  return type == TokenType::kInteger || type == TokenType::kDecimal || type == TokenType::kFloat ||
+         type == TokenType::kHexNumber || type == TokenType::kBitNumber;
+}
+
 enum TokenFlags : uint8_t {
   // A word that must be read as an identifier: it stands right before a qualifying dot
   // ("order.id") or right after one ("t.order").

@@ -170,17 +170,9 @@ bool Grammar::IdentOrText() {
 
 // integer | decimal | float | hex | bit number
 bool Grammar::Number() {
-  switch (PeekType()) {
-    case TokenType::kInteger:
-    case TokenType::kDecimal:
-    case TokenType::kFloat:
-    case TokenType::kHexNumber:
-    case TokenType::kBitNumber:
-      ++pos_;
-      return true;
-    default:
-      return Fail("expected a number");
-  }
+  if (!IsNumber(PeekType())) return Fail("expected a number");
+  ++pos_;
+  return true;
 }
 
 // 'text' ['text']...
