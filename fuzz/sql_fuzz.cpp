@@ -16,6 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const quillon::sql::Token& t : tokens) {
     if (t.begin > t.end || t.end > sql.size()) __builtin_trap();
   }
+  // Made a few at a time, as the parser asks for them, the tokens are the same.
+  quillon::sql::Lexer lexer;
+  lexer.Reset(sql);
+  std::vector<quillon::sql::Token> batched;
+  while (!lexer.done()) lexer.Append(batched, 1 + batched.size() % 3);
+  if (batched.size() != tokens.size() || lexer.made() != tokens.size()) __builtin_trap();
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const quillon::sql::Token& a = tokens[i];
+    const quillon::sql::Token& b = batched[i];
+    if (a.type != b.type || a.flags != b.flags || a.keyword != b.keyword || a.begin != b.begin ||
+        a.end != b.end) {
+      __builtin_trap();
+    }
+  }
   static quillon::sql::Parser* parser = new quillon::sql::Parser;
   if (const quillon::sql::Statement* stmt = parser->Parse(sql)) {
     for (const quillon::sql::TableExpr& e : stmt->tables) {

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "sql/ascii.h"
+
 namespace quillon {
 
 StatementType detectQueryType(std::string_view sql) {
@@ -19,12 +21,7 @@ StatementType detectQueryType(std::string_view sql) {
     default: return kTypeOther;
   }
   if (sql.size() - i < 6) return kTypeOther;
-  for (size_t k = 0; k < 6; ++k) {
-    unsigned char c = static_cast<unsigned char>(sql[i + k]);
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (c != static_cast<unsigned char>(candidate[k])) return kTypeOther;
-  }
-  return candidate;
+  return sql::EqualsIgnoringAsciiCase(sql.substr(i, 6), candidate) ? candidate : kTypeOther;
 }
 
 }  // namespace quillon

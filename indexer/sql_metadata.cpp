@@ -2,6 +2,20 @@
 #include "indexer/indexer.h"
 
 namespace quillon {
+namespace {
+
+StatementType TypeOfKind(sql::StatementKind kind) {
+  switch (kind) {
+    case sql::StatementKind::kDelete: return kTypeDelete;
+    case sql::StatementKind::kSelect: return kTypeSelect;
+    case sql::StatementKind::kInsert: return kTypeInsert;
+    case sql::StatementKind::kUpdate: return kTypeUpdate;
+    case sql::StatementKind::kOther: break;
+  }
+  return kTypeOther;
+}
+
+}  // namespace
 
 SQLSourceMetadata BinlogIndexer::ExtractSQLMetadata(StatementType stmtType, std::string_view sql,
                                                     std::string_view defaultDatabase) {
@@ -11,27 +25,15 @@ SQLSourceMetadata BinlogIndexer::ExtractSQLMetadata(StatementType stmtType, std:
   if (stmt == nullptr) return result;
   const std::string_view defaultDB = internString(defaultDatabase);
   if (stmtType != kTypeOther) {
-    switch (stmt->kind) {
-      case sql::StatementKind::kDelete:
-        result.Type = kTypeDelete;
-        for (const sql::TableExpr& t : stmt->tables) extractTable(t, result, defaultDB);
-        break;
-      case sql::StatementKind::kSelect:
-        result.Type = kTypeSelect;
-        for (const sql::TableExpr& t : stmt->tables) extractTable(t, result, defaultDB);
-        break;
-      case sql::StatementKind::kInsert:
-        result.Type = kTypeInsert;
-        if (!stmt->tables.empty()) {
-          if (auto name = sql::NameOf(stmt->tables.front())) result.Tables.push_back(makeTable(*name, defaultDB));
-        }
-        break;
-      case sql::StatementKind::kUpdate:
-        result.Type = kTypeUpdate;
-        for (const sql::TableExpr& t : stmt->tables) extractTable(t, result, defaultDB);
-        break;
-      case sql::StatementKind::kOther:
-        break;
+    result.Type = TypeOfKind(stmt->kind);
+    if (stmt->kind == sql::StatementKind::kInsert) {
+      // The target alone, named as written: it has no alias.
+      if (!stmt->tables.empty()) {
+        if (auto name = sql::NameOf(stmt->tables.front())) result.Tables.push_back(makeTable(*name, defaultDB));
+      }
+    } else {
+      // DELETE, SELECT and UPDATE; a statement of the fifth kind has no table list.
+      for (const sql::TableExpr& t : stmt->tables) extractTable(t, result, defaultDB);
     }
   }
   if (result.Tables.empty() && !defaultDB.empty()) result.Tables = {SQLTable{defaultDB, {}}};

@@ -1,4 +1,5 @@
 // Schema changes: tables, databases, indexes, views, accounts and stored programs.
+#include "sql/ascii.h"
 #include "sql/parser_impl.h"
 
 namespace quillon::sql {
@@ -20,21 +21,13 @@ bool IsIntegerTypeKeyword(Kw kw) {
 // ALGORITHM [=] and LOCK [=] of ALTER TABLE, CREATE INDEX and DROP INDEX: the parser itself
 // rejects a value it does not know.
 bool Grammar::AlgorithmOrLock() {
-  bool algorithm = Acc(Kw::kAlgorithm);
-  if (!algorithm && !Exp(Kw::kLock)) return false;
+  bool algorithm = Accept(Kw::kAlgorithm);
+  if (!algorithm && !Expect(Kw::kLock)) return false;
   EqOpt();
-  if (Acc(Kw::kDefault)) return true;
+  if (Accept(Kw::kDefault)) return true;
   if (!IsIdent()) return Fail("expected a value");
-  std::string_view value = Text(T());
-  auto same = [&](std::string_view word) {
-    if (value.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-      char c = value[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != word[i]) return false;
-    }
-    return true;
-  };
+  std::string_view value = Text(Peek());
+  auto same = [&](std::string_view word) { return EqualsIgnoringAsciiCase(value, word); };
   bool known = algorithm ? (same("INSTANT") || same("INPLACE") || same("COPY"))
                          : (same("NONE") || same("SHARED") || same("EXCLUSIVE"));
   if (!known) return Fail(algorithm ? "unknown ALGORITHM" : "unknown LOCK type");
@@ -42,38 +35,44 @@ bool Grammar::AlgorithmOrLock() {
   return true;
 }
 
+// [DEFINER = user]
 bool Grammar::Definer() {
-  if (!Acc(Kw::kDefiner)) return true;
-  return ExpType(TokenType::kEq) && User();
+  if (!Accept(Kw::kDefiner)) return true;
+  return ExpectType(TokenType::kEq) && User();
 }
 
+// [ALGORITHM = {UNDEFINED | MERGE | TEMPTABLE}] [DEFINER = user] [SQL SECURITY
+//   {DEFINER | INVOKER}]
 bool Grammar::ViewPrefix() {
-  if (Acc(Kw::kAlgorithm)) {
-    if (!ExpType(TokenType::kEq)) return false;
-    if (!Acc(Kw::kUndefined) && !Acc(Kw::kMerge) && !Exp(Kw::kTemptable)) return false;
+  if (Accept(Kw::kAlgorithm)) {
+    if (!ExpectType(TokenType::kEq)) return false;
+    if (!Accept(Kw::kUndefined) && !Accept(Kw::kMerge) && !Expect(Kw::kTemptable)) return false;
   }
   if (!Definer()) return false;
   if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) {
     pos_ += 2;
-    if (!Acc(Kw::kDefiner) && !Exp(Kw::kInvoker)) return false;
+    if (!Accept(Kw::kDefiner) && !Expect(Kw::kInvoker)) return false;
   }
   return true;
 }
 
+// VIEW name [(cols)] AS query [WITH [CASCADED | LOCAL] CHECK OPTION]
 bool Grammar::ViewTail() {
-  if (!Exp(Kw::kView) || !TableName(nullptr)) return false;
+  if (!Expect(Kw::kView) || !TableName(nullptr)) return false;
   if (IsType(TokenType::kLParen) && !ParenIdentList()) return false;
-  if (!Exp(Kw::kAs)) return false;
+  if (!Expect(Kw::kAs)) return false;
   QueryCtx ctx;
   if (!QueryExpr(ctx)) return false;
   if (Is(Kw::kWith)) {
     ++pos_;
-    if (!Acc(Kw::kCascaded)) Acc(Kw::kLocal);
-    return Exp(Kw::kCheck) && Exp(Kw::kOption);
+    if (!Accept(Kw::kCascaded)) Accept(Kw::kLocal);
+    return Expect(Kw::kCheck) && Expect(Kw::kOption);
   }
   return true;
 }
 
+// CREATE {[OR REPLACE] view | TABLE ... | DATABASE ... | INDEX ... | USER ... | ROLE ...
+//   | [DEFINER = user] {PROCEDURE | FUNCTION | TRIGGER | EVENT | view} ...}
 bool Grammar::Create() {
   ++pos_;
   bool ok = [&] {
@@ -86,34 +85,34 @@ bool Grammar::Create() {
     if (Is(Kw::kUnique) || Is(Kw::kFulltext) || Is(Kw::kSpatial) || Is(Kw::kIndex)) {
       return CreateIndex();
     }
-    if (Acc(Kw::kUser)) return CreateUser();
-    if (Acc(Kw::kRole)) {
+    if (Accept(Kw::kUser)) return CreateUser();
+    if (Accept(Kw::kRole)) {
       if (Is(Kw::kIf)) {
-        if (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists)) return false;
+        if (!Expect(Kw::kIf) || !Expect(Kw::kNot) || !Expect(Kw::kExists)) return false;
       }
       return RoleList();
     }
     if (Is(Kw::kAggregate) || (Is(Kw::kFunction) && IsIdent(1) && Is(Kw::kReturns, 2)) ||
         (Is(Kw::kFunction) && Is(Kw::kIf, 1) && Is(Kw::kReturns, 5))) {
-      Acc(Kw::kAggregate);
-      if (!Exp(Kw::kFunction)) return false;
-      if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
-      if (!Ident() || !Exp(Kw::kReturns)) return false;
-      if (!(Acc(Kw::kString) || Acc(Kw::kInt) || Acc(Kw::kInteger) || Acc(Kw::kReal) ||
-            Acc(Kw::kDecimal))) {
+      Accept(Kw::kAggregate);
+      if (!Expect(Kw::kFunction)) return false;
+      if (!IfNotExists()) return false;
+      if (!Ident() || !Expect(Kw::kReturns)) return false;
+      if (!(Accept(Kw::kString) || Accept(Kw::kInt) || Accept(Kw::kInteger) || Accept(Kw::kReal) ||
+            Accept(Kw::kDecimal))) {
         return Fail("expected a return type");
       }
-      return Exp(Kw::kSoname) && TextLiteral();
+      return Expect(Kw::kSoname) && TextLiteral();
     }
     bool view_only = Is(Kw::kAlgorithm) || (Is(Kw::kSql) && Is(Kw::kSecurity, 1));
     if (view_only) return ViewPrefix() && ViewTail();
     if (!Definer()) return false;
     if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix() && ViewTail();
     if (Is(Kw::kView)) return ViewTail();
-    if (Acc(Kw::kProcedure)) return CreateRoutine(false);
-    if (Acc(Kw::kFunction)) return CreateRoutine(true);
-    if (Acc(Kw::kTrigger)) return CreateTrigger();
-    if (Acc(Kw::kEvent)) return CreateEvent();
+    if (Accept(Kw::kProcedure)) return CreateRoutine(false);
+    if (Accept(Kw::kFunction)) return CreateRoutine(true);
+    if (Accept(Kw::kTrigger)) return CreateTrigger();
+    if (Accept(Kw::kEvent)) return CreateEvent();
     return Fail("unknown CREATE statement");
   }();
   kind_ = StatementKind::kOther;
@@ -121,28 +120,28 @@ bool Grammar::Create() {
   return ok;
 }
 
+// [TEMPORARY] TABLE [IF NOT EXISTS] tbl {LIKE tbl | (LIKE tbl) | [(elements)] [options]
+//   [PARTITION BY ...] [[IGNORE | REPLACE] [AS] query]}
 bool Grammar::CreateTable() {
-  Acc(Kw::kTemporary);
-  if (!Exp(Kw::kTable)) return false;
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
+  Accept(Kw::kTemporary);
+  if (!Expect(Kw::kTable)) return false;
+  if (!IfNotExists()) return false;
   if (!TableName(nullptr)) return false;
   create_table_named_ = true;
-  if (Acc(Kw::kLike)) return TableName(nullptr);
+  if (Accept(Kw::kLike)) return TableName(nullptr);
   if (IsType(TokenType::kLParen) && Is(Kw::kLike, 1)) {
     pos_ += 2;
-    return TableName(nullptr) && ExpType(TokenType::kRParen);
+    return TableName(nullptr) && ExpectType(TokenType::kRParen);
   }
   if (IsType(TokenType::kLParen) && !StartsParenQuery()) {
     ++pos_;
-    do {
-      if (!TableElement()) return false;
-    } while (AccType(TokenType::kComma));
-    if (!ExpType(TokenType::kRParen)) return false;
+    if (!CommaList([&] { return TableElement(); })) return false;
+    if (!ExpectType(TokenType::kRParen)) return false;
   }
   if (!TableOptions(true)) return false;
   if (Is(Kw::kPartition) && !PartitionBy()) return false;
-  if (!Acc(Kw::kIgnore)) Acc(Kw::kReplace);
-  Acc(Kw::kAs);
+  if (!Accept(Kw::kIgnore)) Accept(Kw::kReplace);
+  Accept(Kw::kAs);
   if (StartsQuery() || IsType(TokenType::kLParen)) {
     QueryCtx ctx;
     if (!QueryExpr(ctx) || !LockingClauses()) return false;
@@ -150,6 +149,7 @@ bool Grammar::CreateTable() {
   return true;
 }
 
+// constraint or index | col definition
 bool Grammar::TableElement() {
   bool handled;
   bool ok = ConstraintDef(&handled);
@@ -157,37 +157,43 @@ bool Grammar::TableElement() {
   return Ident() && ColumnDefinition();
 }
 
+// '(' {col [(n)] | (expr)} [ASC | DESC], ... ')'
 bool Grammar::KeyPartList() {
-  if (!ExpType(TokenType::kLParen)) return false;
-  do {
+  if (!ExpectType(TokenType::kLParen)) return false;
+  if (!CommaList([&] {
     if (IsType(TokenType::kLParen)) {
       ++pos_;
-      if (!Expr() || !ExpType(TokenType::kRParen)) return false;
+      if (!Expr() || !ExpectType(TokenType::kRParen)) return false;
     } else {
       if (!Ident()) return false;
-      if (AccType(TokenType::kLParen) && (!Integer() || !ExpType(TokenType::kRParen))) {
+      if (AcceptType(TokenType::kLParen) && (!Integer() || !ExpectType(TokenType::kRParen))) {
         return false;
       }
     }
-    if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
-  } while (AccType(TokenType::kComma));
-  return ExpType(TokenType::kRParen);
+    if (!Accept(Kw::kAsc)) Accept(Kw::kDesc);
+    return true;
+  })) {
+    return false;
+  }
+  return ExpectType(TokenType::kRParen);
 }
 
+// [KEY_BLOCK_SIZE [=] n | USING {BTREE | HASH} | WITH PARSER p | COMMENT 's'
+//   | VISIBLE | INVISIBLE | ENGINE_ATTRIBUTE [=] 's' | ...]...
 bool Grammar::IndexOptions() {
   while (true) {
-    if (Acc(Kw::kKeyBlockSize)) {
+    if (Accept(Kw::kKeyBlockSize)) {
       EqOpt();
       if (!Integer()) return false;
-    } else if (Acc(Kw::kUsing) || Acc(Kw::kType)) {
-      if (!Acc(Kw::kBtree) && !Acc(Kw::kHash) && !Exp(Kw::kRtree)) return false;
-    } else if (Acc(Kw::kComment)) {
+    } else if (Accept(Kw::kUsing) || Accept(Kw::kType)) {
+      if (!Accept(Kw::kBtree) && !Accept(Kw::kHash) && !Expect(Kw::kRtree)) return false;
+    } else if (Accept(Kw::kComment)) {
       if (!TextLiteral()) return false;
-    } else if (Acc(Kw::kVisible) || Acc(Kw::kInvisible)) {
+    } else if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) {
     } else if (Is(Kw::kWith) && Is(Kw::kParser, 1)) {
       pos_ += 2;
       if (!Ident()) return false;
-    } else if (Acc(Kw::kEngineAttribute) || Acc(Kw::kSecondaryEngineAttribute)) {
+    } else if (Accept(Kw::kEngineAttribute) || Accept(Kw::kSecondaryEngineAttribute)) {
       EqOpt();
       if (!TextLiteral()) return false;
     } else {
@@ -196,6 +202,8 @@ bool Grammar::IndexOptions() {
   }
 }
 
+// [CONSTRAINT [name]] {PRIMARY KEY | UNIQUE [KEY] | FOREIGN KEY | CHECK (expr)
+//   [[NOT] ENFORCED]} ... | {INDEX | KEY | FULLTEXT | SPATIAL} [name] (key parts) [options]
 bool Grammar::ConstraintDef(bool* handled) {
   *handled = true;
   auto index_name = [&] {
@@ -203,41 +211,41 @@ bool Grammar::ConstraintDef(bool* handled) {
     return true;
   };
   auto using_type = [&] {
-    if (Acc(Kw::kUsing) || Acc(Kw::kType)) {
-      if (!Acc(Kw::kBtree) && !Acc(Kw::kHash) && !Exp(Kw::kRtree)) return false;
+    if (Accept(Kw::kUsing) || Accept(Kw::kType)) {
+      if (!Accept(Kw::kBtree) && !Accept(Kw::kHash) && !Expect(Kw::kRtree)) return false;
     }
     return true;
   };
-  if (Acc(Kw::kIndex) || Acc(Kw::kKey)) {
+  if (Accept(Kw::kIndex) || Accept(Kw::kKey)) {
     return index_name() && using_type() && KeyPartList() && IndexOptions();
   }
-  if (Acc(Kw::kFulltext) || Acc(Kw::kSpatial)) {
-    if (!Acc(Kw::kIndex)) Acc(Kw::kKey);
+  if (Accept(Kw::kFulltext) || Accept(Kw::kSpatial)) {
+    if (!Accept(Kw::kIndex)) Accept(Kw::kKey);
     return index_name() && KeyPartList() && IndexOptions();
   }
   bool constraint = false;
-  if (Acc(Kw::kConstraint)) {
+  if (Accept(Kw::kConstraint)) {
     constraint = true;
     if (IsIdent()) ++pos_;
   }
-  if (Acc(Kw::kPrimary)) {
-    if (!Exp(Kw::kKey)) return false;
+  if (Accept(Kw::kPrimary)) {
+    if (!Expect(Kw::kKey)) return false;
     return index_name() && using_type() && KeyPartList() && IndexOptions();
   }
-  if (Acc(Kw::kUnique)) {
-    if (!Acc(Kw::kIndex)) Acc(Kw::kKey);
+  if (Accept(Kw::kUnique)) {
+    if (!Accept(Kw::kIndex)) Accept(Kw::kKey);
     return index_name() && using_type() && KeyPartList() && IndexOptions();
   }
-  if (Acc(Kw::kForeign)) {
-    if (!Exp(Kw::kKey)) return false;
+  if (Accept(Kw::kForeign)) {
+    if (!Expect(Kw::kKey)) return false;
     return index_name() && KeyPartList() && References();
   }
-  if (Acc(Kw::kCheck)) {
-    if (!ExpType(TokenType::kLParen) || !Expr() || !ExpType(TokenType::kRParen)) return false;
+  if (Accept(Kw::kCheck)) {
+    if (!ExpectType(TokenType::kLParen) || !Expr() || !ExpectType(TokenType::kRParen)) return false;
     if (Is(Kw::kNot) && Is(Kw::kEnforced, 1)) {
       pos_ += 2;
     } else {
-      Acc(Kw::kEnforced);
+      Accept(Kw::kEnforced);
     }
     return true;
   }
@@ -246,64 +254,64 @@ bool Grammar::ConstraintDef(bool* handled) {
   return false;
 }
 
+// REFERENCES tbl [(cols)] [MATCH {FULL | PARTIAL | SIMPLE}] [ON {DELETE | UPDATE}
+//   {RESTRICT | CASCADE | SET NULL | SET DEFAULT | NO ACTION}]...
 bool Grammar::References() {
-  if (!Exp(Kw::kReferences) || !TableName(nullptr)) return false;
+  if (!Expect(Kw::kReferences) || !TableName(nullptr)) return false;
   if (IsType(TokenType::kLParen) && !ParenIdentList()) return false;
-  if (Acc(Kw::kMatch)) {
-    if (!Acc(Kw::kFull) && !Acc(Kw::kPartial) && !Exp(Kw::kSimple)) return false;
+  if (Accept(Kw::kMatch)) {
+    if (!Accept(Kw::kFull) && !Accept(Kw::kPartial) && !Expect(Kw::kSimple)) return false;
   }
   while (Is(Kw::kOn) && (Is(Kw::kDelete, 1) || Is(Kw::kUpdate, 1))) {
     pos_ += 2;
-    if (Acc(Kw::kRestrict) || Acc(Kw::kCascade)) continue;
-    if (Acc(Kw::kSet)) {
-      if (!Acc(Kw::kNull) && !Exp(Kw::kDefault)) return false;
+    if (Accept(Kw::kRestrict) || Accept(Kw::kCascade)) continue;
+    if (Accept(Kw::kSet)) {
+      if (!Accept(Kw::kNull) && !Expect(Kw::kDefault)) return false;
       continue;
     }
-    if (!Exp(Kw::kNo) || !Exp(Kw::kAction)) return false;
+    if (!Expect(Kw::kNo) || !Expect(Kw::kAction)) return false;
   }
   return true;
 }
 
-bool Grammar::DataType() {
-  auto len = [&](bool two) {
-    if (!AccType(TokenType::kLParen)) return true;
-    if (!Integer()) return false;
-    if (two && AccType(TokenType::kComma) && !Integer()) return false;
-    return ExpType(TokenType::kRParen);
-  };
-  auto required_len = [&] {
-    return ExpType(TokenType::kLParen) && Integer() && ExpType(TokenType::kRParen);
-  };
-  auto flags = [&] {
-    while (Acc(Kw::kSigned) || Acc(Kw::kUnsigned) || Acc(Kw::kZerofill)) {
-    }
-    return true;
-  };
-  Kw kw = Ty() == TokenType::kWord ? T().keyword : Kw::kNone;
-  if (IsIntegerTypeKeyword(kw)) {
-    ++pos_;
-    return len(false) && flags();
+// ['(' n [',' m] ')'], the second number only where `two` allows it
+bool Grammar::OptionalLength(bool two) {
+  if (!AcceptType(TokenType::kLParen)) return true;
+  if (!Integer()) return false;
+  if (two && AcceptType(TokenType::kComma) && !Integer()) return false;
+  return ExpectType(TokenType::kRParen);
+}
+
+// '(' n ')'
+bool Grammar::RequiredLength() {
+  return ExpectType(TokenType::kLParen) && Integer() && ExpectType(TokenType::kRParen);
+}
+
+// [SIGNED | UNSIGNED | ZEROFILL]...
+bool Grammar::NumericFlags() {
+  while (Accept(Kw::kSigned) || Accept(Kw::kUnsigned) || Accept(Kw::kZerofill)) {
   }
+  return true;
+}
+
+// A column type: numeric, character, binary, temporal, spatial, JSON, ENUM or SET
+bool Grammar::DataType() {
+  Kw kw = PeekType() == TokenType::kWord ? Peek().keyword : Kw::kNone;
+  bool handled;
+  bool ok = NumericType(kw, &handled);
+  if (handled) return ok;
+  ok = CharacterType(kw, &handled);
+  if (handled) return ok;
   switch (kw) {
-    case Kw::kReal:
-    case Kw::kFloat8:
-      ++pos_;
-      return len(true) && flags();
-    case Kw::kDouble:
-      ++pos_;
-      Acc(Kw::kPrecision);
-      return len(true) && flags();
-    case Kw::kFloat:
-    case Kw::kFloat4:
-    case Kw::kDecimal:
-    case Kw::kDec:
-    case Kw::kNumeric:
-    case Kw::kFixed:
-      ++pos_;
-      return len(true) && flags();
     case Kw::kBit:
+    case Kw::kBinary:
+    case Kw::kBlob:
+    case Kw::kTime:
+    case Kw::kDatetime:
+    case Kw::kTimestamp:
+    case Kw::kYear:
       ++pos_;
-      return len(false);
+      return OptionalLength(false);
     case Kw::kBool:
     case Kw::kBoolean:
     case Kw::kSerial:
@@ -323,47 +331,84 @@ bool Grammar::DataType() {
     case Kw::kGeomcollection:
       ++pos_;
       return true;
+    case Kw::kVarbinary:
+      ++pos_;
+      return RequiredLength();
+    case Kw::kEnum:
+    case Kw::kSet:
+      ++pos_;
+      if (!ExpectType(TokenType::kLParen)) return false;
+      if (!CommaList([&] { return TextLiteral(); })) return false;
+      return ExpectType(TokenType::kRParen) && CharsetSpec();
+    default:
+      return Fail("expected a data type");
+  }
+}
+
+// {TINYINT | ... | BIGINT} [(n)] flags | {REAL | DOUBLE [PRECISION] | FLOAT | DECIMAL | ...}
+// [(n [, m])] flags
+bool Grammar::NumericType(Kw kw, bool* handled) {
+  *handled = true;
+  if (IsIntegerTypeKeyword(kw)) {
+    ++pos_;
+    return OptionalLength(false) && NumericFlags();
+  }
+  switch (kw) {
+    case Kw::kDouble:
+      ++pos_;
+      Accept(Kw::kPrecision);
+      return OptionalLength(true) && NumericFlags();
+    case Kw::kReal:
+    case Kw::kFloat8:
+    case Kw::kFloat:
+    case Kw::kFloat4:
+    case Kw::kDecimal:
+    case Kw::kDec:
+    case Kw::kNumeric:
+    case Kw::kFixed:
+      ++pos_;
+      return OptionalLength(true) && NumericFlags();
+    default:
+      *handled = false;
+      return false;
+  }
+}
+
+// {CHAR | CHARACTER} [VARYING] (n) charset | VARCHAR (n) charset | NCHAR, NATIONAL ...,
+// NVARCHAR (n) [BINARY] | LONG [VARBINARY | VARCHAR] | {TINY|MEDIUM|LONG}TEXT | TEXT [(n)]
+bool Grammar::CharacterType(Kw kw, bool* handled) {
+  *handled = true;
+  // (n) [BINARY], the length required or not
+  auto national_tail = [&](bool length_required) {
+    if (!(length_required ? RequiredLength() : OptionalLength(false))) return false;
+    Accept(Kw::kBinary);
+    return true;
+  };
+  switch (kw) {
     case Kw::kChar:
     case Kw::kCharacter:
       ++pos_;
-      if (Acc(Kw::kVarying)) return required_len() && CharsetSpec();
-      return len(false) && CharsetSpec();
+      if (Accept(Kw::kVarying)) return RequiredLength() && CharsetSpec();
+      return OptionalLength(false) && CharsetSpec();
     case Kw::kNchar:
       ++pos_;
-      if (Acc(Kw::kVarchar) || Acc(Kw::kVarying)) return required_len() && (Acc(Kw::kBinary), true);
-      if (!len(false)) return false;
-      Acc(Kw::kBinary);
-      return true;
+      return national_tail(Accept(Kw::kVarchar) || Accept(Kw::kVarying));
     case Kw::kNational:
       ++pos_;
-      if (Acc(Kw::kVarchar)) return required_len() && (Acc(Kw::kBinary), true);
-      if (!Acc(Kw::kChar) && !Exp(Kw::kCharacter)) return false;
-      if (Acc(Kw::kVarying)) return required_len() && (Acc(Kw::kBinary), true);
-      if (!len(false)) return false;
-      Acc(Kw::kBinary);
-      return true;
+      if (Accept(Kw::kVarchar)) return national_tail(true);
+      if (!Accept(Kw::kChar) && !Expect(Kw::kCharacter)) return false;
+      return national_tail(Accept(Kw::kVarying));
     case Kw::kVarchar:
     case Kw::kVarcharacter:
       ++pos_;
-      return required_len() && CharsetSpec();
+      return RequiredLength() && CharsetSpec();
     case Kw::kNvarchar:
       ++pos_;
-      if (!required_len()) return false;
-      Acc(Kw::kBinary);
-      return true;
-    case Kw::kBinary:
-      ++pos_;
-      return len(false);
-    case Kw::kVarbinary:
-      ++pos_;
-      return required_len();
-    case Kw::kBlob:
-      ++pos_;
-      return len(false);
+      return national_tail(true);
     case Kw::kLong:
       ++pos_;
-      if (Acc(Kw::kVarbinary)) return true;
-      if (!Acc(Kw::kVarchar)) Acc(Kw::kVarcharacter);
+      if (Accept(Kw::kVarbinary)) return true;
+      if (!Accept(Kw::kVarchar)) Accept(Kw::kVarcharacter);
       return CharsetSpec();
     case Kw::kTinytext:
     case Kw::kMediumtext:
@@ -372,44 +417,35 @@ bool Grammar::DataType() {
       return CharsetSpec();
     case Kw::kText:
       ++pos_;
-      return len(false) && CharsetSpec();
-    case Kw::kEnum:
-    case Kw::kSet:
-      ++pos_;
-      if (!ExpType(TokenType::kLParen)) return false;
-      do {
-        if (!TextLiteral()) return false;
-      } while (AccType(TokenType::kComma));
-      return ExpType(TokenType::kRParen) && CharsetSpec();
-    case Kw::kTime:
-    case Kw::kDatetime:
-    case Kw::kTimestamp:
-    case Kw::kYear:
-      ++pos_;
-      return len(false);
+      return OptionalLength(false) && CharsetSpec();
     default:
-      return Fail("expected a data type");
+      *handled = false;
+      return false;
   }
 }
 
+// type attributes
 bool Grammar::ColumnDefinition() {
   if (!DataType()) return false;
   return ColumnAttributes();
 }
 
+// [NOT] NULL | DEFAULT value | ON UPDATE now | AUTO_INCREMENT | [PRIMARY] KEY | UNIQUE
+//   [KEY] | COMMENT 's' | COLLATE c | [GENERATED ALWAYS] AS (expr) [VIRTUAL | STORED] | CHECK
+//   (expr) | REFERENCES ... | ...
 bool Grammar::ColumnAttributes() {
   auto now_fn = [&] {
-    if (Acc(Kw::kCurrentTimestamp) || Acc(Kw::kLocaltime) || Acc(Kw::kLocaltimestamp)) {
-      if (AccType(TokenType::kLParen)) {
-        if (AccType(TokenType::kRParen)) return true;
-        return Integer() && ExpType(TokenType::kRParen);
+    if (Accept(Kw::kCurrentTimestamp) || Accept(Kw::kLocaltime) || Accept(Kw::kLocaltimestamp)) {
+      if (AcceptType(TokenType::kLParen)) {
+        if (AcceptType(TokenType::kRParen)) return true;
+        return Integer() && ExpectType(TokenType::kRParen);
       }
       return true;
     }
     if (Is(Kw::kNow) && IsType(TokenType::kLParen, 1)) {
       pos_ += 2;
-      if (AccType(TokenType::kRParen)) return true;
-      return Integer() && ExpType(TokenType::kRParen);
+      if (AcceptType(TokenType::kRParen)) return true;
+      return Integer() && ExpectType(TokenType::kRParen);
     }
     return Fail("expected CURRENT_TIMESTAMP");
   };
@@ -420,12 +456,12 @@ bool Grammar::ColumnAttributes() {
       pos_ += 2;
     } else if (Is(Kw::kNot) && Is(Kw::kEnforced, 1)) {
       pos_ += 2;
-    } else if (Acc(Kw::kNull) || Acc(Kw::kAutoIncrement) || Acc(Kw::kVisible) ||
-               Acc(Kw::kInvisible) || Acc(Kw::kEnforced)) {
-    } else if (Acc(Kw::kDefault)) {
+    } else if (Accept(Kw::kNull) || Accept(Kw::kAutoIncrement) || Accept(Kw::kVisible) ||
+               Accept(Kw::kInvisible) || Accept(Kw::kEnforced)) {
+    } else if (Accept(Kw::kDefault)) {
       if (IsType(TokenType::kLParen)) {
         ++pos_;
-        if (!Expr() || !ExpType(TokenType::kRParen)) return false;
+        if (!Expr() || !ExpectType(TokenType::kRParen)) return false;
       } else if (IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) {
         ++pos_;
         if (!Number()) return false;
@@ -441,40 +477,40 @@ bool Grammar::ColumnAttributes() {
       if (!now_fn()) return false;
     } else if (Is(Kw::kSerial) && Is(Kw::kDefault, 1)) {
       pos_ += 2;
-      if (!Exp(Kw::kValue)) return false;
-    } else if (Acc(Kw::kPrimary)) {
-      if (!Exp(Kw::kKey)) return false;
-    } else if (Acc(Kw::kKey)) {
-    } else if (Acc(Kw::kUnique)) {
-      Acc(Kw::kKey);
-    } else if (Acc(Kw::kComment)) {
+      if (!Expect(Kw::kValue)) return false;
+    } else if (Accept(Kw::kPrimary)) {
+      if (!Expect(Kw::kKey)) return false;
+    } else if (Accept(Kw::kKey)) {
+    } else if (Accept(Kw::kUnique)) {
+      Accept(Kw::kKey);
+    } else if (Accept(Kw::kComment)) {
       if (!TextLiteral()) return false;
-    } else if (Acc(Kw::kCollate)) {
+    } else if (Accept(Kw::kCollate)) {
       if (!CharsetName()) return false;
-    } else if (Acc(Kw::kColumnFormat)) {
-      if (!Acc(Kw::kFixed) && !Acc(Kw::kDynamic) && !Exp(Kw::kDefault)) return false;
-    } else if (Acc(Kw::kStorage)) {
-      if (!Acc(Kw::kDisk) && !Acc(Kw::kMemory) && !Exp(Kw::kDefault)) return false;
-    } else if (Acc(Kw::kSrid)) {
+    } else if (Accept(Kw::kColumnFormat)) {
+      if (!Accept(Kw::kFixed) && !Accept(Kw::kDynamic) && !Expect(Kw::kDefault)) return false;
+    } else if (Accept(Kw::kStorage)) {
+      if (!Accept(Kw::kDisk) && !Accept(Kw::kMemory) && !Expect(Kw::kDefault)) return false;
+    } else if (Accept(Kw::kSrid)) {
       if (!Integer()) return false;
     } else if (Is(Kw::kConstraint) || Is(Kw::kCheck)) {
-      if (Acc(Kw::kConstraint) && IsIdent()) ++pos_;
-      if (!Exp(Kw::kCheck) || !ExpType(TokenType::kLParen) || !Expr() ||
-          !ExpType(TokenType::kRParen)) {
+      if (Accept(Kw::kConstraint) && IsIdent()) ++pos_;
+      if (!Expect(Kw::kCheck) || !ExpectType(TokenType::kLParen) || !Expr() ||
+          !ExpectType(TokenType::kRParen)) {
         return false;
       }
-    } else if (Acc(Kw::kEngineAttribute) || Acc(Kw::kSecondaryEngineAttribute)) {
+    } else if (Accept(Kw::kEngineAttribute) || Accept(Kw::kSecondaryEngineAttribute)) {
       EqOpt();
       if (!TextLiteral()) return false;
     } else if (Is(Kw::kReferences)) {
       if (!References()) return false;
     } else if (Is(Kw::kGenerated) || Is(Kw::kAs)) {
-      if (Acc(Kw::kGenerated) && !Exp(Kw::kAlways)) return false;
-      if (!Exp(Kw::kAs) || !ExpType(TokenType::kLParen) || !Expr() ||
-          !ExpType(TokenType::kRParen)) {
+      if (Accept(Kw::kGenerated) && !Expect(Kw::kAlways)) return false;
+      if (!Expect(Kw::kAs) || !ExpectType(TokenType::kLParen) || !Expr() ||
+          !ExpectType(TokenType::kRParen)) {
         return false;
       }
-      if (!Acc(Kw::kVirtual)) Acc(Kw::kStored);
+      if (!Accept(Kw::kVirtual)) Accept(Kw::kStored);
     } else if ((Is(Kw::kCharacter) && Is(Kw::kSet, 1)) || Is(Kw::kCharset)) {
       if (!CharsetSpec()) return false;
     } else {
@@ -483,26 +519,43 @@ bool Grammar::ColumnAttributes() {
   }
 }
 
+// [=] n
+bool Grammar::OptionNumber() {
+  EqOpt();
+  return Integer();
+}
+
+// [=] 'text'
+bool Grammar::OptionText() {
+  EqOpt();
+  return TextLiteral();
+}
+
+// [=] {DEFAULT | name}
+bool Grammar::OptionName() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return IdentOrText();
+}
+
+// [=] {DEFAULT | n}
+bool Grammar::OptionNumberOrDefault() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return Integer();
+}
+
+// [=] {DEFAULT | charset}
+bool Grammar::OptionCharset() {
+  EqOpt();
+  if (Accept(Kw::kDefault)) return true;
+  return CharsetName();
+}
+
+// One table option: [DEFAULT] {CHARACTER SET | CHARSET | COLLATE} [=] cs, [DEFAULT]
+// ENCRYPTION [=] 'Y', or a named option (ENGINE [=] e, COMMENT [=] '...', ...)
 bool Grammar::TableOption(bool* handled) {
   *handled = true;
-  auto value_number = [&] {
-    EqOpt();
-    return Integer();
-  };
-  auto value_text = [&] {
-    EqOpt();
-    return TextLiteral();
-  };
-  auto value_name = [&] {
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return IdentOrText();
-  };
-  auto value_number_or_default = [&] {
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return Integer();
-  };
   bool had_default = false;
   if (Is(Kw::kDefault) &&
       (Is(Kw::kCharset, 1) || Is(Kw::kCharacter, 1) || Is(Kw::kCollate, 1) ||
@@ -512,81 +565,76 @@ bool Grammar::TableOption(bool* handled) {
   }
   if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
     pos_ += 2;
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return CharsetName();
+    return OptionCharset();
   }
-  if (Acc(Kw::kCharset)) {
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return CharsetName();
-  }
-  if (Acc(Kw::kCollate)) {
-    EqOpt();
-    if (Acc(Kw::kDefault)) return true;
-    return CharsetName();
-  }
-  if (Acc(Kw::kEncryption)) return value_text();
+  if (Accept(Kw::kCharset) || Accept(Kw::kCollate)) return OptionCharset();
+  if (Accept(Kw::kEncryption)) return OptionText();
   if (had_default) return Fail("expected CHARACTER SET or COLLATE");
-  const Token& t = T();
-  if (t.type != TokenType::kWord) {
+  if (PeekType() != TokenType::kWord) {
     *handled = false;
     return false;
   }
-  switch (t.keyword) {
+  return NamedTableOption(Peek().keyword, handled);
+}
+
+// ENGINE [=] {NULL | e}, AUTO_INCREMENT [=] n, COMMENT [=] '...', {DATA | INDEX} DIRECTORY
+// [=] '...', INSERT_METHOD [=] {NO | FIRST | LAST}, ROW_FORMAT [=] f, TABLESPACE [=] ts
+// [STORAGE {DISK | MEMORY}], UNION [=] (tables), START TRANSACTION, ...
+bool Grammar::NamedTableOption(Kw kw, bool* handled) {
+  switch (kw) {
     case Kw::kEngine:
     case Kw::kSecondaryEngine:
       ++pos_;
       EqOpt();
-      if (Acc(Kw::kNull)) return true;
+      if (Accept(Kw::kNull)) return true;
       return IdentOrText();
     case Kw::kAutoIncrement: case Kw::kAvgRowLength: case Kw::kChecksum:
     case Kw::kTableChecksum: case Kw::kDelayKeyWrite: case Kw::kKeyBlockSize:
     case Kw::kMaxRows: case Kw::kMinRows:
       ++pos_;
-      return value_number();
+      return OptionNumber();
     case Kw::kAutoextendSize:
       ++pos_;
       EqOpt();
-      if (AccType(TokenType::kInteger)) return true;
+      if (AcceptType(TokenType::kInteger)) return true;
       return Ident();
     case Kw::kComment: case Kw::kCompression: case Kw::kConnection: case Kw::kPassword:
     case Kw::kEngineAttribute: case Kw::kSecondaryEngineAttribute:
       ++pos_;
-      return value_text();
+      return OptionText();
     case Kw::kData:
     case Kw::kIndex:
       if (!Is(Kw::kDirectory, 1)) break;
       pos_ += 2;
-      return value_text();
+      return OptionText();
     case Kw::kInsertMethod:
       ++pos_;
       EqOpt();
-      if (Acc(Kw::kNo) || Acc(Kw::kFirst) || Acc(Kw::kLast)) return true;
+      if (Accept(Kw::kNo) || Accept(Kw::kFirst) || Accept(Kw::kLast)) return true;
       return Fail("expected NO, FIRST or LAST");
     case Kw::kPackKeys: case Kw::kStatsAutoRecalc: case Kw::kStatsPersistent:
     case Kw::kStatsSamplePages:
       ++pos_;
-      return value_number_or_default();
+      return OptionNumberOrDefault();
     case Kw::kRowFormat:
       ++pos_;
-      return value_name();
+      return OptionName();
     case Kw::kTablespace:
       ++pos_;
       EqOpt();
       if (!Ident()) return false;
-      if (Acc(Kw::kStorage) && !Acc(Kw::kDisk) && !Exp(Kw::kMemory)) return false;
+      if (Accept(Kw::kStorage) && !Accept(Kw::kDisk) && !Expect(Kw::kMemory)) return false;
       return true;
     case Kw::kStorage:
       ++pos_;
-      if (Acc(Kw::kDisk) || Acc(Kw::kMemory)) return true;
+      if (Accept(Kw::kDisk) || Accept(Kw::kMemory)) return true;
       return Fail("expected DISK or MEMORY");
     case Kw::kUnion:
       ++pos_;
       EqOpt();
-      if (!ExpType(TokenType::kLParen)) return false;
+      if (!ExpectType(TokenType::kLParen)) return false;
       if (!IsType(TokenType::kRParen) && !TableNameList()) return false;
-      return ExpType(TokenType::kRParen);
+      return ExpectType(TokenType::kRParen);
     case Kw::kStart:
       if (!Is(Kw::kTransaction, 1)) break;
       pos_ += 2;
@@ -598,10 +646,11 @@ bool Grammar::TableOption(bool* handled) {
   return false;
 }
 
+// table_option [[,] table_option]..., the commas only where `commas`
 bool Grammar::TableOptions(bool commas) {
   while (true) {
     ParseMark m = Mark();
-    bool comma = commas && AccType(TokenType::kComma);
+    bool comma = commas && AcceptType(TokenType::kComma);
     bool handled;
     bool ok = TableOption(&handled);
     if (!handled) {
@@ -612,26 +661,28 @@ bool Grammar::TableOptions(bool commas) {
   }
 }
 
+// [[STORAGE] ENGINE [=] e | COMMENT [=] 's' | {DATA | INDEX} DIRECTORY [=] 's'
+//   | {MAX_ROWS | MIN_ROWS} [=] n | TABLESPACE [=] ts]...
 bool Grammar::PartitionOptions() {
   while (true) {
-    if (Acc(Kw::kStorage)) {
-      if (!Exp(Kw::kEngine)) return false;
+    if (Accept(Kw::kStorage)) {
+      if (!Expect(Kw::kEngine)) return false;
       EqOpt();
       if (!IdentOrText()) return false;
-    } else if (Acc(Kw::kEngine)) {
+    } else if (Accept(Kw::kEngine)) {
       EqOpt();
       if (!IdentOrText()) return false;
-    } else if (Acc(Kw::kComment)) {
+    } else if (Accept(Kw::kComment)) {
       EqOpt();
       if (!TextLiteral()) return false;
     } else if ((Is(Kw::kData) || Is(Kw::kIndex)) && Is(Kw::kDirectory, 1)) {
       pos_ += 2;
       EqOpt();
       if (!TextLiteral()) return false;
-    } else if (Acc(Kw::kMaxRows) || Acc(Kw::kMinRows) || Acc(Kw::kNodegroup)) {
+    } else if (Accept(Kw::kMaxRows) || Accept(Kw::kMinRows) || Accept(Kw::kNodegroup)) {
       EqOpt();
       if (!Integer()) return false;
-    } else if (Acc(Kw::kTablespace)) {
+    } else if (Accept(Kw::kTablespace)) {
       EqOpt();
       if (!Ident()) return false;
     } else {
@@ -640,286 +691,316 @@ bool Grammar::PartitionOptions() {
   }
 }
 
+// PARTITION p [VALUES {LESS THAN {(exprs) | MAXVALUE} | IN (exprs)}] [options]
+//   [(SUBPARTITION s [options], ...)]
 bool Grammar::PartitionDefinition() {
-  if (!Exp(Kw::kPartition) || !Ident()) return false;
-  if (Acc(Kw::kValues)) {
-    if (Acc(Kw::kLess)) {
-      if (!Exp(Kw::kThan)) return false;
-      if (!Acc(Kw::kMaxvalue)) {
-        if (!ExpType(TokenType::kLParen)) return false;
-        do {
-          if (!Acc(Kw::kMaxvalue) && !BitExpr(1)) return false;
-        } while (AccType(TokenType::kComma));
-        if (!ExpType(TokenType::kRParen)) return false;
+  if (!Expect(Kw::kPartition) || !Ident()) return false;
+  if (Accept(Kw::kValues)) {
+    if (Accept(Kw::kLess)) {
+      if (!Expect(Kw::kThan)) return false;
+      if (!Accept(Kw::kMaxvalue)) {
+        if (!ExpectType(TokenType::kLParen)) return false;
+        if (!CommaList([&] { return Accept(Kw::kMaxvalue) || BitExpr(1); })) return false;
+        if (!ExpectType(TokenType::kRParen)) return false;
       }
     } else {
-      if (!Exp(Kw::kIn) || !ExprListInParens()) return false;
+      if (!Expect(Kw::kIn) || !ExprListInParens()) return false;
     }
   }
   if (!PartitionOptions()) return false;
-  if (AccType(TokenType::kLParen)) {
-    do {
-      if (!Exp(Kw::kSubpartition) || !Ident() || !PartitionOptions()) return false;
-    } while (AccType(TokenType::kComma));
-    if (!ExpType(TokenType::kRParen)) return false;
+  if (AcceptType(TokenType::kLParen)) {
+    if (!CommaList([&] {
+      if (!Expect(Kw::kSubpartition) || !Ident() || !PartitionOptions()) return false;
+      return true;
+    })) {
+      return false;
+    }
+    if (!ExpectType(TokenType::kRParen)) return false;
   }
   return true;
 }
 
+// PARTITION BY {[LINEAR] HASH (expr) | [LINEAR] KEY [ALGORITHM = n] (cols)
+//   | {RANGE | LIST} {(expr) | COLUMNS (cols)}} [PARTITIONS n] [SUBPARTITION BY ...]
+//   [(partition_def, ...)]
 bool Grammar::PartitionBy() {
-  if (!Exp(Kw::kPartition) || !Exp(Kw::kBy)) return false;
+  if (!Expect(Kw::kPartition) || !Expect(Kw::kBy)) return false;
   auto hash_or_key = [&] {
-    Acc(Kw::kLinear);
-    if (Acc(Kw::kHash)) {
-      return ExpType(TokenType::kLParen) && BitExpr(1) && ExpType(TokenType::kRParen);
+    Accept(Kw::kLinear);
+    if (Accept(Kw::kHash)) {
+      return ExpectType(TokenType::kLParen) && BitExpr(1) && ExpectType(TokenType::kRParen);
     }
-    if (!Exp(Kw::kKey)) return false;
-    if (Acc(Kw::kAlgorithm) && (!ExpType(TokenType::kEq) || !Integer())) return false;
-    if (!ExpType(TokenType::kLParen)) return false;
+    if (!Expect(Kw::kKey)) return false;
+    if (Accept(Kw::kAlgorithm) && (!ExpectType(TokenType::kEq) || !Integer())) return false;
+    if (!ExpectType(TokenType::kLParen)) return false;
     if (!IsType(TokenType::kRParen) && !IdentList()) return false;
-    return ExpType(TokenType::kRParen);
+    return ExpectType(TokenType::kRParen);
   };
-  if (Acc(Kw::kRange) || Acc(Kw::kList)) {
-    if (Acc(Kw::kColumns)) {
+  if (Accept(Kw::kRange) || Accept(Kw::kList)) {
+    if (Accept(Kw::kColumns)) {
       if (!ParenIdentList()) return false;
-    } else if (!ExpType(TokenType::kLParen) || !BitExpr(1) || !ExpType(TokenType::kRParen)) {
+    } else if (!ExpectType(TokenType::kLParen) || !BitExpr(1) || !ExpectType(TokenType::kRParen)) {
       return false;
     }
   } else if (!hash_or_key()) {
     return false;
   }
-  if (Acc(Kw::kPartitions) && !Integer()) return false;
-  if (Acc(Kw::kSubpartition)) {
-    if (!Exp(Kw::kBy) || !hash_or_key()) return false;
-    if (Acc(Kw::kSubpartitions) && !Integer()) return false;
+  if (Accept(Kw::kPartitions) && !Integer()) return false;
+  if (Accept(Kw::kSubpartition)) {
+    if (!Expect(Kw::kBy) || !hash_or_key()) return false;
+    if (Accept(Kw::kSubpartitions) && !Integer()) return false;
   }
-  if (AccType(TokenType::kLParen)) {
-    do {
-      if (!PartitionDefinition()) return false;
-    } while (AccType(TokenType::kComma));
-    if (!ExpType(TokenType::kRParen)) return false;
+  if (AcceptType(TokenType::kLParen)) {
+    if (!CommaList([&] { return PartitionDefinition(); })) return false;
+    if (!ExpectType(TokenType::kRParen)) return false;
   }
   return true;
 }
 
+// [FIRST | AFTER col]
+bool Grammar::ColumnPlace() {
+  if (Accept(Kw::kFirst)) return true;
+  if (Accept(Kw::kAfter)) return Ident();
+  return true;
+}
+
+// [NO_WRITE_TO_BINLOG | LOCAL]
+void Grammar::NoWriteToBinlogOpt() {
+  if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
+}
+
+// ALL | name, ...
+bool Grammar::PartitionNamesOrAll() {
+  if (Accept(Kw::kAll)) return true;
+  return IdentList();
+}
+
+// ALTER TABLE t item: ADD ..., CHANGE, MODIFY, DROP ..., ALTER ..., RENAME ..., CONVERT TO
+// CHARACTER SET ..., ORDER BY ..., ALGORITHM / LOCK, a partition operation, or table options
 bool Grammar::AlterItem() {
-  auto place = [&] {
-    if (Acc(Kw::kFirst)) return true;
-    if (Acc(Kw::kAfter)) return Ident();
-    return true;
-  };
-  auto partition_names = [&] {
-    if (Acc(Kw::kAll)) return true;
-    return IdentList();
-  };
-  auto nwb = [&] {
-    if (!Acc(Kw::kNoWriteToBinlog)) Acc(Kw::kLocal);
-  };
-  if (Acc(Kw::kAdd)) {
-    if (Acc(Kw::kPartition)) {
-      nwb();
-      if (Acc(Kw::kPartitions)) return Integer();
-      if (AccType(TokenType::kLParen)) {
-        do {
-          if (!PartitionDefinition()) return false;
-        } while (AccType(TokenType::kComma));
-        return ExpType(TokenType::kRParen);
-      }
-      return true;
-    }
-    bool column = Acc(Kw::kColumn);
-    if (column && AccType(TokenType::kLParen)) {
-      do {
-        if (!TableElement()) return false;
-      } while (AccType(TokenType::kComma));
-      return ExpType(TokenType::kRParen);
-    }
-    if (!column) {
-      bool handled;
-      bool ok = ConstraintDef(&handled);
-      if (handled) return ok;
-      if (AccType(TokenType::kLParen)) {
-        do {
-          if (!TableElement()) return false;
-        } while (AccType(TokenType::kComma));
-        return ExpType(TokenType::kRParen);
-      }
-    }
-    return Ident() && ColumnDefinition() && place();
+  if (Accept(Kw::kAdd)) return AlterAdd();
+  if (Accept(Kw::kChange)) {
+    Accept(Kw::kColumn);
+    return Ident() && Ident() && ColumnDefinition() && ColumnPlace();
   }
-  if (Acc(Kw::kChange)) {
-    Acc(Kw::kColumn);
-    return Ident() && Ident() && ColumnDefinition() && place();
+  if (Accept(Kw::kModify)) {
+    Accept(Kw::kColumn);
+    return Ident() && ColumnDefinition() && ColumnPlace();
   }
-  if (Acc(Kw::kModify)) {
-    Acc(Kw::kColumn);
-    return Ident() && ColumnDefinition() && place();
-  }
-  if (Acc(Kw::kDrop)) {
-    if (Acc(Kw::kIndex) || Acc(Kw::kKey)) return Ident();
-    if (Acc(Kw::kPrimary)) return Exp(Kw::kKey);
-    if (Acc(Kw::kForeign)) return Exp(Kw::kKey) && Ident();
-    if (Acc(Kw::kCheck) || Acc(Kw::kConstraint)) return Ident();
-    if (Acc(Kw::kPartition)) return IdentList();
-    Acc(Kw::kColumn);
-    if (!Ident()) return false;
-    if (!Acc(Kw::kRestrict)) Acc(Kw::kCascade);
-    return true;
-  }
-  if (Acc(Kw::kAlter)) {
-    if (Acc(Kw::kIndex)) {
-      if (!Ident()) return false;
-      if (Acc(Kw::kVisible) || Acc(Kw::kInvisible)) return true;
-      return Fail("expected VISIBLE or INVISIBLE");
+  if (Accept(Kw::kDrop)) return AlterDrop();
+  if (Accept(Kw::kAlter)) return AlterAlter();
+  if (Accept(Kw::kRename)) {
+    if (Accept(Kw::kIndex) || Accept(Kw::kKey) || Accept(Kw::kColumn)) {
+      return Ident() && Expect(Kw::kTo) && Ident();
     }
-    if (Acc(Kw::kCheck) || Acc(Kw::kConstraint)) {
-      if (!Ident()) return false;
-      Acc(Kw::kNot);
-      return Exp(Kw::kEnforced);
-    }
-    Acc(Kw::kColumn);
-    if (!Ident()) return false;
-    if (Acc(Kw::kDrop)) return Exp(Kw::kDefault);
-    if (!Exp(Kw::kSet)) return false;
-    if (Acc(Kw::kVisible) || Acc(Kw::kInvisible)) return true;
-    if (!Exp(Kw::kDefault)) return false;
-    if (AccType(TokenType::kLParen)) return Expr() && ExpType(TokenType::kRParen);
-    if (IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) {
-      ++pos_;
-      return Number();
-    }
-    bool handled;
-    bool ok = Literal(&handled);
-    return handled ? ok : Fail("expected a default value");
-  }
-  if (Acc(Kw::kRename)) {
-    if (Acc(Kw::kIndex) || Acc(Kw::kKey) || Acc(Kw::kColumn)) {
-      return Ident() && Exp(Kw::kTo) && Ident();
-    }
-    if (!Acc(Kw::kTo) && !Acc(Kw::kAs)) AccType(TokenType::kEq);
+    if (!Accept(Kw::kTo) && !Accept(Kw::kAs)) AcceptType(TokenType::kEq);
     return TableName(nullptr);
   }
-  if (Acc(Kw::kConvert)) {
-    if (!Exp(Kw::kTo)) return false;
-    if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
-      pos_ += 2;
-    } else if (!Exp(Kw::kCharset)) {
-      return false;
-    }
-    if (!Acc(Kw::kDefault) && !CharsetName()) return false;
-    if (Acc(Kw::kCollate) && !Acc(Kw::kDefault) && !CharsetName()) return false;
-    return true;
-  }
-  if (Acc(Kw::kDisable) || Acc(Kw::kEnable)) return Exp(Kw::kKeys);
-  if (Acc(Kw::kForce)) return true;
+  if (Accept(Kw::kConvert)) return AlterConvert();
+  if (Accept(Kw::kDisable) || Accept(Kw::kEnable)) return Expect(Kw::kKeys);
+  if (Accept(Kw::kForce)) return true;
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
     pos_ += 2;
-    do {
-      if (!Ident()) return false;
-      for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-        ++pos_;
-        if (!Ident()) return false;
-      }
-      if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
-    } while (AccType(TokenType::kComma));
-    return true;
+    return CommaList([&] {
+      if (!ColumnRef()) return false;
+      if (!Accept(Kw::kAsc)) Accept(Kw::kDesc);
+      return true;
+    });
   }
   if (Is(Kw::kAlgorithm) || Is(Kw::kLock)) return AlgorithmOrLock();
   if ((Is(Kw::kWith) || Is(Kw::kWithout)) && Is(Kw::kValidation, 1)) {
     pos_ += 2;
     return true;
   }
-  if ((Is(Kw::kTruncate) || Is(Kw::kOptimize) || Is(Kw::kAnalyze) || Is(Kw::kCheck) ||
-       Is(Kw::kRepair) || Is(Kw::kRebuild)) &&
-      Is(Kw::kPartition, 1)) {
-    Kw what = T().keyword;
-    pos_ += 2;
-    if (what != Kw::kTruncate && what != Kw::kCheck) nwb();
-    if (!partition_names()) return false;
-    while (Acc(Kw::kQuick) || Acc(Kw::kExtended) || Acc(Kw::kUseFrm) || Acc(Kw::kFast) ||
-           Acc(Kw::kMedium) || Acc(Kw::kChanged)) {
-    }
-    return true;
-  }
-  if (Is(Kw::kCoalesce) && Is(Kw::kPartition, 1)) {
-    pos_ += 2;
-    nwb();
-    return Integer();
-  }
-  if (Is(Kw::kReorganize) && Is(Kw::kPartition, 1)) {
-    pos_ += 2;
-    nwb();
-    if (!IsIdent()) return true;
-    if (!IdentList() || !Exp(Kw::kInto) || !ExpType(TokenType::kLParen)) return false;
-    do {
-      if (!PartitionDefinition()) return false;
-    } while (AccType(TokenType::kComma));
-    return ExpType(TokenType::kRParen);
-  }
-  if (Is(Kw::kExchange) && Is(Kw::kPartition, 1)) {
-    pos_ += 2;
-    if (!Ident() || !Exp(Kw::kWith) || !Exp(Kw::kTable) || !TableName(nullptr)) return false;
-    if ((Is(Kw::kWith) || Is(Kw::kWithout)) && Is(Kw::kValidation, 1)) pos_ += 2;
-    return true;
-  }
-  if (Acc(Kw::kDiscard) || Acc(Kw::kImport)) {
-    if (Acc(Kw::kPartition) && !partition_names()) return false;
-    return Exp(Kw::kTablespace);
-  }
-  if (Acc(Kw::kSecondaryLoad) || Acc(Kw::kSecondaryUnload)) return true;
   bool handled;
-  bool ok = TableOption(&handled);
+  bool ok = AlterPartition(&handled);
+  if (handled) return ok;
+  ok = TableOption(&handled);
   if (!handled) return Fail("unknown ALTER TABLE clause");
   if (!ok) return false;
   return TableOptions(false);
 }
 
+// (after ADD) PARTITION [nwb] {PARTITIONS n | (partition_def, ...)} | COLUMN (elements)
+// | constraint | (elements) | [COLUMN] col definition [place]
+bool Grammar::AlterAdd() {
+  if (Accept(Kw::kPartition)) {
+    NoWriteToBinlogOpt();
+    if (Accept(Kw::kPartitions)) return Integer();
+    if (AcceptType(TokenType::kLParen)) {
+      if (!CommaList([&] { return PartitionDefinition(); })) return false;
+      return ExpectType(TokenType::kRParen);
+    }
+    return true;
+  }
+  bool column = Accept(Kw::kColumn);
+  if (column && AcceptType(TokenType::kLParen)) {
+    if (!CommaList([&] { return TableElement(); })) return false;
+    return ExpectType(TokenType::kRParen);
+  }
+  if (!column) {
+    bool handled;
+    bool ok = ConstraintDef(&handled);
+    if (handled) return ok;
+    if (AcceptType(TokenType::kLParen)) {
+      if (!CommaList([&] { return TableElement(); })) return false;
+      return ExpectType(TokenType::kRParen);
+    }
+  }
+  return Ident() && ColumnDefinition() && ColumnPlace();
+}
+
+// (after DROP) {INDEX | KEY} name | PRIMARY KEY | FOREIGN KEY name | {CHECK | CONSTRAINT} name
+// | PARTITION names | [COLUMN] col [RESTRICT | CASCADE]
+bool Grammar::AlterDrop() {
+  if (Accept(Kw::kIndex) || Accept(Kw::kKey)) return Ident();
+  if (Accept(Kw::kPrimary)) return Expect(Kw::kKey);
+  if (Accept(Kw::kForeign)) return Expect(Kw::kKey) && Ident();
+  if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) return Ident();
+  if (Accept(Kw::kPartition)) return IdentList();
+  Accept(Kw::kColumn);
+  if (!Ident()) return false;
+  if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
+  return true;
+}
+
+// (after ALTER) INDEX name {VISIBLE | INVISIBLE} | {CHECK | CONSTRAINT} name [NOT] ENFORCED
+// | [COLUMN] col {DROP DEFAULT | SET {VISIBLE | INVISIBLE} | SET DEFAULT value}
+bool Grammar::AlterAlter() {
+  if (Accept(Kw::kIndex)) {
+    if (!Ident()) return false;
+    if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
+    return Fail("expected VISIBLE or INVISIBLE");
+  }
+  if (Accept(Kw::kCheck) || Accept(Kw::kConstraint)) {
+    if (!Ident()) return false;
+    Accept(Kw::kNot);
+    return Expect(Kw::kEnforced);
+  }
+  Accept(Kw::kColumn);
+  if (!Ident()) return false;
+  if (Accept(Kw::kDrop)) return Expect(Kw::kDefault);
+  if (!Expect(Kw::kSet)) return false;
+  if (Accept(Kw::kVisible) || Accept(Kw::kInvisible)) return true;
+  if (!Expect(Kw::kDefault)) return false;
+  if (AcceptType(TokenType::kLParen)) return Expr() && ExpectType(TokenType::kRParen);
+  if (IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) {
+    ++pos_;
+    return Number();
+  }
+  bool handled;
+  bool ok = Literal(&handled);
+  return handled ? ok : Fail("expected a default value");
+}
+
+// (after CONVERT) TO {CHARACTER SET | CHARSET} {DEFAULT | cs} [COLLATE {DEFAULT | coll}]
+bool Grammar::AlterConvert() {
+  if (!Expect(Kw::kTo)) return false;
+  if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
+    pos_ += 2;
+  } else if (!Expect(Kw::kCharset)) {
+    return false;
+  }
+  if (!Accept(Kw::kDefault) && !CharsetName()) return false;
+  if (Accept(Kw::kCollate) && !Accept(Kw::kDefault) && !CharsetName()) return false;
+  return true;
+}
+
+// {TRUNCATE | OPTIMIZE | ANALYZE | CHECK | REPAIR | REBUILD} PARTITION names [options]
+// | COALESCE PARTITION n | REORGANIZE PARTITION [names INTO (partition_def, ...)]
+// | EXCHANGE PARTITION p WITH TABLE t [{WITH | WITHOUT} VALIDATION]
+// | {DISCARD | IMPORT} [PARTITION names] TABLESPACE | SECONDARY_LOAD | SECONDARY_UNLOAD
+bool Grammar::AlterPartition(bool* handled) {
+  *handled = true;
+  if ((Is(Kw::kTruncate) || Is(Kw::kOptimize) || Is(Kw::kAnalyze) || Is(Kw::kCheck) ||
+       Is(Kw::kRepair) || Is(Kw::kRebuild)) &&
+      Is(Kw::kPartition, 1)) {
+    Kw what = Peek().keyword;
+    pos_ += 2;
+    if (what != Kw::kTruncate && what != Kw::kCheck) NoWriteToBinlogOpt();
+    if (!PartitionNamesOrAll()) return false;
+    while (Accept(Kw::kQuick) || Accept(Kw::kExtended) || Accept(Kw::kUseFrm) || Accept(Kw::kFast) ||
+           Accept(Kw::kMedium) || Accept(Kw::kChanged)) {
+    }
+    return true;
+  }
+  if (Is(Kw::kCoalesce) && Is(Kw::kPartition, 1)) {
+    pos_ += 2;
+    NoWriteToBinlogOpt();
+    return Integer();
+  }
+  if (Is(Kw::kReorganize) && Is(Kw::kPartition, 1)) {
+    pos_ += 2;
+    NoWriteToBinlogOpt();
+    if (!IsIdent()) return true;
+    if (!IdentList() || !Expect(Kw::kInto) || !ExpectType(TokenType::kLParen)) return false;
+    if (!CommaList([&] { return PartitionDefinition(); })) return false;
+    return ExpectType(TokenType::kRParen);
+  }
+  if (Is(Kw::kExchange) && Is(Kw::kPartition, 1)) {
+    pos_ += 2;
+    if (!Ident() || !Expect(Kw::kWith) || !Expect(Kw::kTable) || !TableName(nullptr)) return false;
+    if ((Is(Kw::kWith) || Is(Kw::kWithout)) && Is(Kw::kValidation, 1)) pos_ += 2;
+    return true;
+  }
+  if (Accept(Kw::kDiscard) || Accept(Kw::kImport)) {
+    if (Accept(Kw::kPartition) && !PartitionNamesOrAll()) return false;
+    return Expect(Kw::kTablespace);
+  }
+  if (Accept(Kw::kSecondaryLoad) || Accept(Kw::kSecondaryUnload)) return true;
+  *handled = false;
+  return false;
+}
+
+// TABLE tbl {PARTITION BY ... | REMOVE PARTITIONING | [item, ...] [PARTITION BY ...]}
 bool Grammar::AlterTable() {
-  if (!Exp(Kw::kTable) || !TableName(nullptr)) return false;
+  if (!Expect(Kw::kTable) || !TableName(nullptr)) return false;
   if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) return PartitionBy();
   if (Is(Kw::kRemove) && Is(Kw::kPartitioning, 1)) {
     pos_ += 2;
     return true;
   }
-  TokenType next = Ty();
+  TokenType next = PeekType();
   if (next == TokenType::kEnd || next == TokenType::kSemicolon) return true;
-  do {
-    if (!AlterItem()) return false;
-  } while (AccType(TokenType::kComma));
+  if (!CommaList([&] { return AlterItem(); })) return false;
   if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) return PartitionBy();
   if (Is(Kw::kRemove) && Is(Kw::kPartitioning, 1)) pos_ += 2;
   return true;
 }
 
+// [[DEFAULT] {CHARACTER SET | CHARSET | COLLATE} [=] cs | ENCRYPTION [=] 'Y' | READ ONLY
+//   [=] n]...
 bool Grammar::DatabaseOptions() {
   while (true) {
-    bool had_default = Acc(Kw::kDefault);
+    bool had_default = Accept(Kw::kDefault);
     if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
       pos_ += 2;
       EqOpt();
-      if (!Acc(Kw::kDefault) && !CharsetName()) return false;
-    } else if (Acc(Kw::kCharset) || Acc(Kw::kCollate)) {
+      if (!Accept(Kw::kDefault) && !CharsetName()) return false;
+    } else if (Accept(Kw::kCharset) || Accept(Kw::kCollate)) {
       EqOpt();
-      if (!Acc(Kw::kDefault) && !CharsetName()) return false;
-    } else if (Acc(Kw::kEncryption)) {
+      if (!Accept(Kw::kDefault) && !CharsetName()) return false;
+    } else if (Accept(Kw::kEncryption)) {
       EqOpt();
       if (!TextLiteral()) return false;
     } else if (!had_default && Is(Kw::kRead) && Is(Kw::kOnly, 1)) {
       pos_ += 2;
       EqOpt();
-      if (!Acc(Kw::kDefault) && !Integer()) return false;
+      if (!Accept(Kw::kDefault) && !Integer()) return false;
     } else {
       return had_default ? Fail("expected a database option") : true;
     }
   }
 }
 
+// {DATABASE | SCHEMA} [IF NOT EXISTS] db [options]
 bool Grammar::CreateDatabase() {
   ++pos_;
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   return Ident() && DatabaseOptions();
 }
 
+// {DATABASE | SCHEMA} [db] option...
 bool Grammar::AlterDatabase() {
   ++pos_;
   if (IsIdent() && !Is(Kw::kCharset) && !Is(Kw::kEncryption)) ++pos_;
@@ -929,39 +1010,42 @@ bool Grammar::AlterDatabase() {
   return true;
 }
 
+// [UNIQUE | FULLTEXT | SPATIAL] INDEX name [USING type] ON tbl (key parts) [options]
+//   [ALGORITHM / LOCK]
 bool Grammar::CreateIndex() {
-  if (!Acc(Kw::kUnique) && !Acc(Kw::kFulltext)) Acc(Kw::kSpatial);
-  if (!Exp(Kw::kIndex) || !Ident()) return false;
-  if (Acc(Kw::kUsing) || Acc(Kw::kType)) {
-    if (!Acc(Kw::kBtree) && !Acc(Kw::kHash) && !Exp(Kw::kRtree)) return false;
+  if (!Accept(Kw::kUnique) && !Accept(Kw::kFulltext)) Accept(Kw::kSpatial);
+  if (!Expect(Kw::kIndex) || !Ident()) return false;
+  if (Accept(Kw::kUsing) || Accept(Kw::kType)) {
+    if (!Accept(Kw::kBtree) && !Accept(Kw::kHash) && !Expect(Kw::kRtree)) return false;
   }
-  if (!Exp(Kw::kOn) || !TableName(nullptr) || !KeyPartList() || !IndexOptions()) return false;
+  if (!Expect(Kw::kOn) || !TableName(nullptr) || !KeyPartList() || !IndexOptions()) return false;
   while (Is(Kw::kAlgorithm) || Is(Kw::kLock)) {
     if (!AlgorithmOrLock()) return false;
   }
   return true;
 }
 
+// [IDENTIFIED {BY {'p' | RANDOM PASSWORD} | WITH plugin [{BY | AS} ...]} [AND ...]]
 bool Grammar::AuthOptions() {
-  if (!Acc(Kw::kIdentified)) return true;
+  if (!Accept(Kw::kIdentified)) return true;
   auto one = [&] {
-    if (Acc(Kw::kBy)) {
-      if (Acc(Kw::kRandom)) return Exp(Kw::kPassword);
+    if (Accept(Kw::kBy)) {
+      if (Accept(Kw::kRandom)) return Expect(Kw::kPassword);
       return TextLiteral();
     }
-    if (!Exp(Kw::kWith) || !IdentOrText()) return false;
-    if (Acc(Kw::kBy)) {
-      if (Acc(Kw::kRandom)) return Exp(Kw::kPassword);
+    if (!Expect(Kw::kWith) || !IdentOrText()) return false;
+    if (Accept(Kw::kBy)) {
+      if (Accept(Kw::kRandom)) return Expect(Kw::kPassword);
       return TextLiteral();
     }
-    if (Acc(Kw::kAs)) return TextLiteral();
+    if (Accept(Kw::kAs)) return TextLiteral();
     return true;
   };
   if (!one()) return false;
-  if (Acc(Kw::kReplace) && !TextLiteral()) return false;
+  if (Accept(Kw::kReplace) && !TextLiteral()) return false;
   if (Is(Kw::kRetain)) {
     pos_ += 1;
-    if (!Exp(Kw::kCurrent) || !Exp(Kw::kPassword)) return false;
+    if (!Expect(Kw::kCurrent) || !Expect(Kw::kPassword)) return false;
   }
   for (int i = 0; i < 2 && Is(Kw::kAnd) && Is(Kw::kIdentified, 1); ++i) {
     pos_ += 2;
@@ -970,11 +1054,13 @@ bool Grammar::AuthOptions() {
   return true;
 }
 
+// [REQUIRE ...] [WITH resource limits] [PASSWORD ... | ACCOUNT {LOCK | UNLOCK}
+//   | ATTRIBUTE s | COMMENT s]...
 bool Grammar::AccountOptions() {
-  if (Acc(Kw::kRequire)) {
-    if (!(Acc(Kw::kNoneWord) || Acc(Kw::kSsl) || Acc(Kw::kX509))) {
+  if (Accept(Kw::kRequire)) {
+    if (!(Accept(Kw::kNoneWord) || Accept(Kw::kSsl) || Accept(Kw::kX509))) {
       bool any = false;
-      while (Acc(Kw::kSubject) || Acc(Kw::kIssuer) || Acc(Kw::kCipher)) {
+      while (Accept(Kw::kSubject) || Accept(Kw::kIssuer) || Accept(Kw::kCipher)) {
         if (!TextLiteral()) return false;
         any = true;
         if (Is(Kw::kAnd) && (Is(Kw::kSubject, 1) || Is(Kw::kIssuer, 1) || Is(Kw::kCipher, 1))) {
@@ -984,41 +1070,41 @@ bool Grammar::AccountOptions() {
       if (!any) return Fail("expected a REQUIRE option");
     }
   }
-  if (Acc(Kw::kWith)) {
+  if (Accept(Kw::kWith)) {
     bool any = false;
-    while (Acc(Kw::kMaxQueriesPerHour) || Acc(Kw::kMaxUpdatesPerHour) ||
-           Acc(Kw::kMaxConnectionsPerHour) || Acc(Kw::kMaxUserConnections)) {
+    while (Accept(Kw::kMaxQueriesPerHour) || Accept(Kw::kMaxUpdatesPerHour) ||
+           Accept(Kw::kMaxConnectionsPerHour) || Accept(Kw::kMaxUserConnections)) {
       if (!Integer()) return false;
       any = true;
     }
     if (!any) return Fail("expected a resource option");
   }
   while (true) {
-    if (Acc(Kw::kAccount)) {
-      if (!Acc(Kw::kLock) && !Exp(Kw::kUnlock)) return false;
-    } else if (Acc(Kw::kPassword)) {
-      if (Acc(Kw::kExpire)) {
-        if (Acc(Kw::kInterval)) {
-          if (!Integer() || !Exp(Kw::kDay)) return false;
-        } else if (!Acc(Kw::kDefault)) {
-          Acc(Kw::kNever);
+    if (Accept(Kw::kAccount)) {
+      if (!Accept(Kw::kLock) && !Expect(Kw::kUnlock)) return false;
+    } else if (Accept(Kw::kPassword)) {
+      if (Accept(Kw::kExpire)) {
+        if (Accept(Kw::kInterval)) {
+          if (!Integer() || !Expect(Kw::kDay)) return false;
+        } else if (!Accept(Kw::kDefault)) {
+          Accept(Kw::kNever);
         }
-      } else if (Acc(Kw::kHistory)) {
-        if (!Acc(Kw::kDefault) && !Integer()) return false;
-      } else if (Acc(Kw::kReuse)) {
-        if (!Exp(Kw::kInterval)) return false;
-        if (!Acc(Kw::kDefault) && (!Integer() || !Exp(Kw::kDay))) return false;
-      } else if (Acc(Kw::kRequire)) {
-        if (!Exp(Kw::kCurrent)) return false;
-        if (!Acc(Kw::kDefault)) Acc(Kw::kOptional);
+      } else if (Accept(Kw::kHistory)) {
+        if (!Accept(Kw::kDefault) && !Integer()) return false;
+      } else if (Accept(Kw::kReuse)) {
+        if (!Expect(Kw::kInterval)) return false;
+        if (!Accept(Kw::kDefault) && (!Integer() || !Expect(Kw::kDay))) return false;
+      } else if (Accept(Kw::kRequire)) {
+        if (!Expect(Kw::kCurrent)) return false;
+        if (!Accept(Kw::kDefault)) Accept(Kw::kOptional);
       } else {
         return Fail("expected a PASSWORD option");
       }
-    } else if (Acc(Kw::kFailedLoginAttempts)) {
+    } else if (Accept(Kw::kFailedLoginAttempts)) {
       if (!Integer()) return false;
-    } else if (Acc(Kw::kPasswordLockTime)) {
-      if (!Acc(Kw::kUnbounded) && !Integer()) return false;
-    } else if (Acc(Kw::kComment) || Acc(Kw::kAttribute)) {
+    } else if (Accept(Kw::kPasswordLockTime)) {
+      if (!Accept(Kw::kUnbounded) && !Integer()) return false;
+    } else if (Accept(Kw::kComment) || Accept(Kw::kAttribute)) {
       if (!TextLiteral()) return false;
     } else {
       return true;
@@ -1026,11 +1112,10 @@ bool Grammar::AccountOptions() {
   }
 }
 
+// (after USER) [IF NOT EXISTS] user [auth], ... [DEFAULT ROLE roles] [account options]
 bool Grammar::CreateUser() {
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
-  do {
-    if (!User() || !AuthOptions()) return false;
-  } while (AccType(TokenType::kComma));
+  if (!IfNotExists()) return false;
+  if (!CommaList([&] { return User() && AuthOptions(); })) return false;
   if (Is(Kw::kDefault) && Is(Kw::kRole, 1)) {
     pos_ += 2;
     if (!RoleList()) return false;
@@ -1038,140 +1123,164 @@ bool Grammar::CreateUser() {
   return AccountOptions();
 }
 
+// (after USER) [IF EXISTS] {USER() IDENTIFIED ... | user {[auth] | DISCARD OLD PASSWORD
+//   | DEFAULT ROLE ...}, ...} [account options]
 bool Grammar::AlterUser() {
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kExists))) return false;
+  if (!IfExists()) return false;
   if (Is(Kw::kUser) && IsType(TokenType::kLParen, 1)) {
     pos_ += 2;
-    if (!ExpType(TokenType::kRParen)) return false;
+    if (!ExpectType(TokenType::kRParen)) return false;
     return AuthOptions();
   }
   do {
     if (!User()) return false;
-    if (Acc(Kw::kDiscard)) return Exp(Kw::kOld) && Exp(Kw::kPassword);
+    if (Accept(Kw::kDiscard)) return Expect(Kw::kOld) && Expect(Kw::kPassword);
     if (Is(Kw::kDefault) && Is(Kw::kRole, 1)) {
       pos_ += 2;
-      if (Acc(Kw::kAll) || Acc(Kw::kNoneWord)) return true;
+      if (Accept(Kw::kAll) || Accept(Kw::kNoneWord)) return true;
       return RoleList();
     }
     if (!AuthOptions()) return false;
-  } while (AccType(TokenType::kComma));
+  } while (AcceptType(TokenType::kComma));
   return AccountOptions();
 }
 
+// [COMMENT 's' | LANGUAGE SQL | [NOT] DETERMINISTIC | SQL SECURITY {DEFINER | INVOKER}
+//   | {CONTAINS SQL | NO SQL | READS SQL DATA | MODIFIES SQL DATA}]..., DETERMINISTIC not in ALTER
 bool Grammar::RoutineCharacteristics(bool alter) {
   while (true) {
-    if (Acc(Kw::kComment)) {
+    if (Accept(Kw::kComment)) {
       if (!TextLiteral()) return false;
-    } else if (Acc(Kw::kLanguage)) {
-      if (!Exp(Kw::kSql)) return false;
+    } else if (Accept(Kw::kLanguage)) {
+      if (!Expect(Kw::kSql)) return false;
     } else if (!alter && Is(Kw::kNot) && Is(Kw::kDeterministic, 1)) {
       pos_ += 2;
-    } else if (!alter && Acc(Kw::kDeterministic)) {
+    } else if (!alter && Accept(Kw::kDeterministic)) {
     } else if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) {
       pos_ += 2;
-      if (!Acc(Kw::kDefiner) && !Exp(Kw::kInvoker)) return false;
-    } else if (Acc(Kw::kContains)) {
-      if (!Exp(Kw::kSql)) return false;
+      if (!Accept(Kw::kDefiner) && !Expect(Kw::kInvoker)) return false;
+    } else if (Accept(Kw::kContains)) {
+      if (!Expect(Kw::kSql)) return false;
     } else if (Is(Kw::kNo) && Is(Kw::kSql, 1)) {
       pos_ += 2;
-    } else if (Acc(Kw::kReads) || Acc(Kw::kModifies)) {
-      if (!Exp(Kw::kSql) || !Exp(Kw::kData)) return false;
+    } else if (Accept(Kw::kReads) || Accept(Kw::kModifies)) {
+      if (!Expect(Kw::kSql) || !Expect(Kw::kData)) return false;
     } else {
       return true;
     }
   }
 }
 
+// (after PROCEDURE or FUNCTION) [IF NOT EXISTS] name ([[IN | OUT | INOUT] p type, ...])
+//   [RETURNS type] characteristics body
 bool Grammar::CreateRoutine(bool function) {
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
-  if (!QualifiedIdent() || !ExpType(TokenType::kLParen)) return false;
+  if (!IfNotExists()) return false;
+  if (!QualifiedIdent() || !ExpectType(TokenType::kLParen)) return false;
   if (!IsType(TokenType::kRParen)) {
-    do {
-      if (!function && !Acc(Kw::kIn) && !Acc(Kw::kOut)) Acc(Kw::kInout);
+    if (!CommaList([&] {
+      if (!function && !Accept(Kw::kIn) && !Accept(Kw::kOut)) Accept(Kw::kInout);
       if (!Ident() || !DataType()) return false;
-      if (Acc(Kw::kCollate) && !CharsetName()) return false;
-    } while (AccType(TokenType::kComma));
+      if (Accept(Kw::kCollate) && !CharsetName()) return false;
+      return true;
+    })) {
+      return false;
+    }
   }
-  if (!ExpType(TokenType::kRParen)) return false;
+  if (!ExpectType(TokenType::kRParen)) return false;
   if (function) {
-    if (!Exp(Kw::kReturns) || !DataType()) return false;
-    if (Acc(Kw::kCollate) && !CharsetName()) return false;
+    if (!Expect(Kw::kReturns) || !DataType()) return false;
+    if (Accept(Kw::kCollate) && !CharsetName()) return false;
   }
   return RoutineCharacteristics(false) && RoutineBody();
 }
 
+// (after TRIGGER) [IF NOT EXISTS] name {BEFORE | AFTER} {INSERT | UPDATE | DELETE} ON tbl
+//   FOR EACH ROW [{FOLLOWS | PRECEDES} t] body
 bool Grammar::CreateTrigger() {
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
+  if (!IfNotExists()) return false;
   if (!QualifiedIdent()) return false;
-  if (!Acc(Kw::kBefore) && !Exp(Kw::kAfter)) return false;
-  if (!Acc(Kw::kInsert) && !Acc(Kw::kUpdate) && !Exp(Kw::kDelete)) return false;
-  if (!Exp(Kw::kOn) || !TableName(nullptr) || !Exp(Kw::kFor) || !Exp(Kw::kEach) ||
-      !Exp(Kw::kRow)) {
+  if (!Accept(Kw::kBefore) && !Expect(Kw::kAfter)) return false;
+  if (!Accept(Kw::kInsert) && !Accept(Kw::kUpdate) && !Expect(Kw::kDelete)) return false;
+  if (!Expect(Kw::kOn) || !TableName(nullptr) || !Expect(Kw::kFor) || !Expect(Kw::kEach) ||
+      !Expect(Kw::kRow)) {
     return false;
   }
-  if (Acc(Kw::kFollows) || Acc(Kw::kPrecedes)) {
+  if (Accept(Kw::kFollows) || Accept(Kw::kPrecedes)) {
     if (!Ident()) return false;
   }
   return RoutineBody();
 }
 
-bool Grammar::CreateEvent() {
-  if (Is(Kw::kIf) && (!Exp(Kw::kIf) || !Exp(Kw::kNot) || !Exp(Kw::kExists))) return false;
-  if (!QualifiedIdent()) return false;
-  auto schedule = [&] {
-    if (!Exp(Kw::kOn) || !Exp(Kw::kSchedule)) return false;
-    if (Acc(Kw::kAt)) return Expr();
-    if (!Exp(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
-    if (Acc(Kw::kStarts) && !Expr()) return false;
-    if (Acc(Kw::kEnds) && !Expr()) return false;
-    return true;
-  };
-  if (!schedule()) return false;
-  if (Is(Kw::kOn) && Is(Kw::kCompletion, 1)) {
-    pos_ += 2;
-    Acc(Kw::kNot);
-    if (!Exp(Kw::kPreserve)) return false;
-  }
-  if (!Acc(Kw::kEnable) && Acc(Kw::kDisable)) {
-    if (Is(Kw::kOn) && Is(Kw::kSlave, 1)) pos_ += 2;
-  }
-  if (Acc(Kw::kComment) && !TextLiteral()) return false;
-  return Exp(Kw::kDo) && RoutineBody();
+// [IF EXISTS]
+bool Grammar::IfExists() {
+  if (!Is(Kw::kIf)) return true;
+  return Expect(Kw::kIf) && Expect(Kw::kExists);
 }
 
+// [IF NOT EXISTS]
+bool Grammar::IfNotExists() {
+  if (!Is(Kw::kIf)) return true;
+  return Expect(Kw::kIf) && Expect(Kw::kNot) && Expect(Kw::kExists);
+}
+
+// AT expr | EVERY expr unit [STARTS expr] [ENDS expr]
+bool Grammar::EventSchedule() {
+  if (Accept(Kw::kAt)) return Expr();
+  if (!Expect(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
+  if (Accept(Kw::kStarts) && !Expr()) return false;
+  if (Accept(Kw::kEnds) && !Expr()) return false;
+  return true;
+}
+
+// (after EVENT) [IF NOT EXISTS] name ON SCHEDULE schedule [ON COMPLETION [NOT] PRESERVE]
+//   [ENABLE | DISABLE [ON SLAVE]] [COMMENT 's'] DO body
+bool Grammar::CreateEvent() {
+  if (!IfNotExists()) return false;
+  if (!QualifiedIdent()) return false;
+  if (!Expect(Kw::kOn) || !Expect(Kw::kSchedule) || !EventSchedule()) return false;
+  if (Is(Kw::kOn) && Is(Kw::kCompletion, 1)) {
+    pos_ += 2;
+    Accept(Kw::kNot);
+    if (!Expect(Kw::kPreserve)) return false;
+  }
+  if (!Accept(Kw::kEnable) && Accept(Kw::kDisable)) {
+    if (Is(Kw::kOn) && Is(Kw::kSlave, 1)) pos_ += 2;
+  }
+  if (Accept(Kw::kComment) && !TextLiteral()) return false;
+  return Expect(Kw::kDo) && RoutineBody();
+}
+
+// (after EVENT) name [ON SCHEDULE schedule] [ON COMPLETION [NOT] PRESERVE] [RENAME TO n]
+//   [ENABLE | DISABLE [ON SLAVE]] [COMMENT 's'] [DO body]
 bool Grammar::AlterEvent() {
   if (!QualifiedIdent()) return false;
   if (Is(Kw::kOn) && Is(Kw::kSchedule, 1)) {
     pos_ += 2;
-    if (Acc(Kw::kAt)) {
-      if (!Expr()) return false;
-    } else {
-      if (!Exp(Kw::kEvery) || !Expr() || !IntervalUnit()) return false;
-      if (Acc(Kw::kStarts) && !Expr()) return false;
-      if (Acc(Kw::kEnds) && !Expr()) return false;
-    }
+    if (!EventSchedule()) return false;
   }
   if (Is(Kw::kOn) && Is(Kw::kCompletion, 1)) {
     pos_ += 2;
-    Acc(Kw::kNot);
-    if (!Exp(Kw::kPreserve)) return false;
+    Accept(Kw::kNot);
+    if (!Expect(Kw::kPreserve)) return false;
   }
-  if (Acc(Kw::kRename) && (!Exp(Kw::kTo) || !QualifiedIdent())) return false;
-  if (!Acc(Kw::kEnable) && Acc(Kw::kDisable)) {
+  if (Accept(Kw::kRename) && (!Expect(Kw::kTo) || !QualifiedIdent())) return false;
+  if (!Accept(Kw::kEnable) && Accept(Kw::kDisable)) {
     if (Is(Kw::kOn) && Is(Kw::kSlave, 1)) pos_ += 2;
   }
-  if (Acc(Kw::kComment) && !TextLiteral()) return false;
-  if (Acc(Kw::kDo)) return RoutineBody();
+  if (Accept(Kw::kComment) && !TextLiteral()) return false;
+  if (Accept(Kw::kDo)) return RoutineBody();
   return true;
 }
 
+// ALTER {TABLE ... | DATABASE ... | USER ... | {PROCEDURE | FUNCTION} name characteristics
+//   | [DEFINER = user] {view | EVENT ...}}
 bool Grammar::Alter() {
   ++pos_;
   bool ok = [&] {
     if (Is(Kw::kTable)) return AlterTable();
     if (Is(Kw::kDatabase) || Is(Kw::kSchema)) return AlterDatabase();
-    if (Acc(Kw::kUser)) return AlterUser();
-    if (Acc(Kw::kProcedure) || Acc(Kw::kFunction)) {
+    if (Accept(Kw::kUser)) return AlterUser();
+    if (Accept(Kw::kProcedure) || Accept(Kw::kFunction)) {
       return QualifiedIdent() && RoutineCharacteristics(true);
     }
     if (Is(Kw::kAlgorithm) || (Is(Kw::kSql) && Is(Kw::kSecurity, 1))) {
@@ -1180,7 +1289,7 @@ bool Grammar::Alter() {
     if (!Definer()) return false;
     if (Is(Kw::kSql) && Is(Kw::kSecurity, 1)) return ViewPrefix() && ViewTail();
     if (Is(Kw::kView)) return ViewTail();
-    if (Acc(Kw::kEvent)) return AlterEvent();
+    if (Accept(Kw::kEvent)) return AlterEvent();
     return Fail("unknown ALTER statement");
   }();
   kind_ = StatementKind::kOther;
@@ -1188,59 +1297,53 @@ bool Grammar::Alter() {
   return ok;
 }
 
+// DROP {[TEMPORARY] TABLE[S] [IF EXISTS] tbls [RESTRICT | CASCADE] | {DATABASE | SCHEMA}
+//   [IF EXISTS] db | INDEX name ON tbl | VIEW ... | USER ... | ROLE ... | PROCEDURE ... | ...}
 bool Grammar::Drop() {
   ++pos_;
-  auto if_exists = [&] {
-    if (Is(Kw::kIf)) return Exp(Kw::kIf) && Exp(Kw::kExists);
-    return true;
-  };
   if (Is(Kw::kTemporary) || Is(Kw::kTable) || Is(Kw::kTables)) {
-    Acc(Kw::kTemporary);
-    if (!Acc(Kw::kTables) && !Exp(Kw::kTable)) return false;
-    if (!if_exists() || !TableNameList()) return false;
-    if (!Acc(Kw::kRestrict)) Acc(Kw::kCascade);
+    Accept(Kw::kTemporary);
+    if (!Accept(Kw::kTables) && !Expect(Kw::kTable)) return false;
+    if (!IfExists() || !TableNameList()) return false;
+    if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
     return true;
   }
-  if (Acc(Kw::kDatabase) || Acc(Kw::kSchema)) return if_exists() && Ident();
-  if (Acc(Kw::kIndex)) {
-    if (!Ident() || !Exp(Kw::kOn) || !TableName(nullptr)) return false;
+  if (Accept(Kw::kDatabase) || Accept(Kw::kSchema)) return IfExists() && Ident();
+  if (Accept(Kw::kIndex)) {
+    if (!Ident() || !Expect(Kw::kOn) || !TableName(nullptr)) return false;
     while (Is(Kw::kAlgorithm) || Is(Kw::kLock)) {
       if (!AlgorithmOrLock()) return false;
     }
     return true;
   }
-  if (Acc(Kw::kView)) {
-    if (!if_exists() || !TableNameList()) return false;
-    if (!Acc(Kw::kRestrict)) Acc(Kw::kCascade);
+  if (Accept(Kw::kView)) {
+    if (!IfExists() || !TableNameList()) return false;
+    if (!Accept(Kw::kRestrict)) Accept(Kw::kCascade);
     return true;
   }
-  if (Acc(Kw::kUser) || Acc(Kw::kRole)) return if_exists() && UserList();
-  if (Acc(Kw::kProcedure) || Acc(Kw::kFunction) || Acc(Kw::kTrigger) || Acc(Kw::kEvent)) {
-    return if_exists() && QualifiedIdent();
+  if (Accept(Kw::kUser) || Accept(Kw::kRole)) return IfExists() && UserList();
+  if (Accept(Kw::kProcedure) || Accept(Kw::kFunction) || Accept(Kw::kTrigger) || Accept(Kw::kEvent)) {
+    return IfExists() && QualifiedIdent();
   }
-  if (Acc(Kw::kPrepare)) return Ident();
+  if (Accept(Kw::kPrepare)) return Ident();
   return Fail("unknown DROP statement");
 }
 
+// TRUNCATE [TABLE] tbl
 bool Grammar::Truncate() {
   ++pos_;
-  Acc(Kw::kTable);
+  Accept(Kw::kTable);
   return TableName(nullptr);
 }
 
+// RENAME {TABLE | TABLES} tbl TO tbl, ... | RENAME USER user TO user, ...
 bool Grammar::Rename() {
   ++pos_;
-  if (Acc(Kw::kUser)) {
-    do {
-      if (!User() || !Exp(Kw::kTo) || !User()) return false;
-    } while (AccType(TokenType::kComma));
-    return true;
+  if (Accept(Kw::kUser)) {
+    return CommaList([&] { return User() && Expect(Kw::kTo) && User(); });
   }
-  if (!Acc(Kw::kTables) && !Exp(Kw::kTable)) return false;
-  do {
-    if (!TableName(nullptr) || !Exp(Kw::kTo) || !TableName(nullptr)) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  if (!Accept(Kw::kTables) && !Expect(Kw::kTable)) return false;
+  return CommaList([&] { return TableName(nullptr) && Expect(Kw::kTo) && TableName(nullptr); });
 }
 
 }  // namespace quillon::sql

@@ -3,63 +3,60 @@
 
 namespace quillon::sql {
 
+// WITH ... {UPDATE ... | DELETE ... | query}
 bool Grammar::WithPrefixed() {
-  ParseMark m = Mark();
-  if (!WithClause()) return false;
-  if (Is(Kw::kUpdate)) return Update();
-  if (Is(Kw::kDelete)) return Delete();
-  Restore(m);
-  return QueryStatement();
+  bool query;
+  {
+    // A query reads its own WITH clause; the mark goes before the statement's body.
+    ParseMark m = Mark();
+    if (!WithClause()) return false;
+    query = !Is(Kw::kUpdate) && !Is(Kw::kDelete);
+    if (query) Restore(m);
+  }
+  if (query) return QueryStatement();
+  return Is(Kw::kUpdate) ? Update() : Delete();
 }
 
+// col[.col[.col]] {= | :=} {expr | DEFAULT}
 bool Grammar::Assignment() {
-  if (!Ident()) return false;
-  for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-    ++pos_;
-    if (!Ident()) return false;
-  }
-  if (!AccType(TokenType::kEq) && !AccType(TokenType::kAssign)) return Fail("expected '='");
+  if (!ColumnRef()) return false;
+  if (!AcceptType(TokenType::kEq) && !AcceptType(TokenType::kAssign)) return Fail("expected '='");
   return ExprOrDefault();
 }
 
+// assignment, ...
 bool Grammar::AssignList() {
-  do {
-    if (!Assignment()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Assignment(); });
 }
 
+// INSERT [LOW_PRIORITY | DELAYED | HIGH_PRIORITY] [IGNORE] [INTO] tbl [PARTITION (p, ...)]
+//   {[(cols)] {VALUES | VALUE} rows [AS alias [(cols)]] | [(cols)] query | SET assignments}
+//   [ON DUPLICATE KEY UPDATE assignments]; REPLACE likewise, without the last part
 bool Grammar::Insert(bool replace) {
   ++pos_;
   while (true) {
-    if (Acc(Kw::kLowPriority) || Acc(Kw::kDelayed)) continue;
-    if (!replace && (Acc(Kw::kHighPriority) || Acc(Kw::kIgnore))) continue;
+    if (Accept(Kw::kLowPriority) || Accept(Kw::kDelayed)) continue;
+    if (!replace && (Accept(Kw::kHighPriority) || Accept(Kw::kIgnore))) continue;
     break;
   }
-  Acc(Kw::kInto);
+  Accept(Kw::kInto);
   TableExpr target;
   if (!TableName(&target)) return false;
   if (Is(Kw::kPartition) && !PartitionNames()) return false;
   auto row_alias = [&] {
-    if (replace || !Acc(Kw::kAs)) return true;
+    if (replace || !Accept(Kw::kAs)) return true;
     if (!Ident()) return false;
     return !IsType(TokenType::kLParen) || ParenIdentList();
   };
-  if (Acc(Kw::kSet)) {
+  if (Accept(Kw::kSet)) {
     if (!AssignList() || !row_alias()) return false;
   } else {
     if (IsType(TokenType::kLParen) && !StartsParenQuery()) {
       ++pos_;
       if (!IsType(TokenType::kRParen)) {
-        do {
-          if (!Ident()) return false;
-          for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-            ++pos_;
-            if (!Ident()) return false;
-          }
-        } while (AccType(TokenType::kComma));
+        if (!CommaList([&] { return ColumnRef(); })) return false;
       }
-      if (!ExpType(TokenType::kRParen)) return false;
+      if (!ExpectType(TokenType::kRParen)) return false;
     }
     if ((Is(Kw::kValues) && !Is(Kw::kRow, 1)) || Is(Kw::kValue)) {
       ++pos_;
@@ -73,7 +70,7 @@ bool Grammar::Insert(bool replace) {
   }
   if (!replace && Is(Kw::kOn) && Is(Kw::kDuplicate, 1)) {
     pos_ += 2;
-    if (!Exp(Kw::kKey) || !Exp(Kw::kUpdate) || !AssignList()) return false;
+    if (!Expect(Kw::kKey) || !Expect(Kw::kUpdate) || !AssignList()) return false;
   }
   tables_.clear();
   if (replace) {
@@ -85,13 +82,15 @@ bool Grammar::Insert(bool replace) {
   return true;
 }
 
+// UPDATE [LOW_PRIORITY] [IGNORE] table_refs SET assignments [WHERE expr] [ORDER BY ...]
+//   [LIMIT n]
 bool Grammar::Update() {
   ++pos_;
-  while (Acc(Kw::kLowPriority) || Acc(Kw::kIgnore)) {
+  while (Accept(Kw::kLowPriority) || Accept(Kw::kIgnore)) {
   }
   if (!TableRefList(&tables_)) return false;
-  if (!Exp(Kw::kSet) || !AssignList()) return false;
-  if (Acc(Kw::kWhere) && !Expr()) return false;
+  if (!Expect(Kw::kSet) || !AssignList()) return false;
+  if (Accept(Kw::kWhere) && !Expr()) return false;
   if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
     pos_ += 2;
     if (!OrderList()) return false;
@@ -101,45 +100,45 @@ bool Grammar::Update() {
   return true;
 }
 
+// DELETE [LOW_PRIORITY] [QUICK] [IGNORE] {FROM tbl [[AS] alias] [PARTITION (p, ...)]
+//   [WHERE expr] [ORDER BY ...] [LIMIT n] | tbl[.*], ... FROM table_refs [WHERE expr]
+//   | FROM tbl[.*], ... USING table_refs [WHERE expr]}
 bool Grammar::Delete() {
   ++pos_;
-  while (Acc(Kw::kLowPriority) || Acc(Kw::kQuick) || Acc(Kw::kIgnore)) {
+  while (Accept(Kw::kLowPriority) || Accept(Kw::kQuick) || Accept(Kw::kIgnore)) {
   }
   auto target_list = [&] {
-    do {
+    return CommaList([&] {
       if (!TableName(nullptr)) return false;
       if (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1)) pos_ += 2;
-    } while (AccType(TokenType::kComma));
-    return true;
+      return true;
+    });
   };
   kind_ = StatementKind::kDelete;
-  if (Acc(Kw::kFrom)) {
-    ParseMark after_from = Mark();
-    if (!TableName(nullptr)) return false;
-    bool multi = IsType(TokenType::kComma) || Is(Kw::kUsing) ||
-                 (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1));
-    Restore(after_from);
+  if (Accept(Kw::kFrom)) {
+    bool multi;
+    {
+      ParseMark after_from = Mark();
+      if (!TableName(nullptr)) return false;
+      multi = IsType(TokenType::kComma) || Is(Kw::kUsing) ||
+              (IsType(TokenType::kDot) && IsType(TokenType::kStar, 1));
+      Restore(after_from);
+    }
     if (multi) {
-      if (!target_list() || !Exp(Kw::kUsing) || !TableRefList(&tables_)) return false;
-      return !Acc(Kw::kWhere) || Expr();
+      if (!target_list() || !Expect(Kw::kUsing) || !TableRefList(&tables_)) return false;
+      return !Accept(Kw::kWhere) || Expr();
     }
     TableExpr target;
     if (!TableName(&target)) return false;
-    const Token* alias = nullptr;
-    if (Acc(Kw::kAs)) {
-      if (!IsIdent()) return Fail("expected an alias");
-      alias = &T();
-      ++pos_;
-    } else if (IsIdent()) {
-      alias = &T();
-      ++pos_;
-    }
-    if (alias) {
-      target.alias = IdentName(*alias);
+    bool aliased = Accept(Kw::kAs);
+    if (aliased && !IsIdent()) return Fail("expected an alias");
+    if (aliased || IsIdent()) {
+      target.alias = IdentName(Peek());
       target.has_alias = true;
+      ++pos_;
     }
     if (Is(Kw::kPartition) && !PartitionNames()) return false;
-    if (Acc(Kw::kWhere) && !Expr()) return false;
+    if (Accept(Kw::kWhere) && !Expr()) return false;
     if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
       pos_ += 2;
       if (!OrderList()) return false;
@@ -148,8 +147,8 @@ bool Grammar::Delete() {
     tables_.push_back(target);
     return true;
   }
-  if (!target_list() || !Exp(Kw::kFrom) || !TableRefList(&tables_)) return false;
-  return !Acc(Kw::kWhere) || Expr();
+  if (!target_list() || !Expect(Kw::kFrom) || !TableRefList(&tables_)) return false;
+  return !Accept(Kw::kWhere) || Expr();
 }
 
 }  // namespace quillon::sql

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sql/ascii.h"
 #include "sql/parser_impl.h"
 
 namespace quillon::sql {
@@ -39,14 +40,7 @@ bool IsCharsetIntroducer(std::string_view word) {
   if (word.size() < 2 || word[0] != '_') return false;
   word.remove_prefix(1);
   for (std::string_view name : kCharsetNames) {
-    if (name.size() != word.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      char c = word[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == name[i];
-    }
-    if (same) return true;
+    if (EqualsIgnoringAsciiCase(word, name)) return true;
   }
   return false;
 }
@@ -85,25 +79,28 @@ bool IsKeywordFunction(Kw kw) {
 
 }  // namespace
 
+// expr: xor_expr {{OR | ||} xor_expr}...
 bool Grammar::Expr() {
-  if (!Enter()) return false;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
   bool ok = ExprXor();
   while (ok && (Is(Kw::kOr) || IsType(TokenType::kOrOr))) {
     ++pos_;
     ok = ExprXor();
   }
-  Leave();
   return ok;
 }
 
+// and_expr {XOR and_expr}...
 bool Grammar::ExprXor() {
   if (!ExprAnd()) return false;
-  while (Acc(Kw::kXor)) {
+  while (Accept(Kw::kXor)) {
     if (!ExprAnd()) return false;
   }
   return true;
 }
 
+// not_expr {{AND | &&} not_expr}...
 bool Grammar::ExprAnd() {
   if (!ExprNot()) return false;
   while (Is(Kw::kAnd) || IsType(TokenType::kAndAnd)) {
@@ -113,17 +110,18 @@ bool Grammar::ExprAnd() {
   return true;
 }
 
+// NOT not_expr | is_expr
 bool Grammar::ExprNot() {
   if (Is(Kw::kNot)) {
     ++pos_;
-    if (!Enter()) return false;
-    bool ok = ExprNot();
-    Leave();
-    return ok;
+    NestingGuard nesting(*this);
+    if (!nesting.entered()) return false;
+    return ExprNot();
   }
   return BoolIs();
 }
 
+// bool_primary {IS [NOT] {TRUE | FALSE | UNKNOWN}}...
 bool Grammar::BoolIs() {
   if (!BoolPrimary()) return false;
   while (Is(Kw::kIs)) {
@@ -137,8 +135,9 @@ bool Grammar::BoolIs() {
   return true;
 }
 
+// Whether the token is a comparison: = <=> < <= > >= <> !=
 bool Grammar::IsCmpOp() const {
-  switch (Ty()) {
+  switch (PeekType()) {
     case TokenType::kEq: case TokenType::kNullSafeEq: case TokenType::kLt: case TokenType::kLe:
     case TokenType::kGt: case TokenType::kGe: case TokenType::kNe:
       return true;
@@ -147,6 +146,7 @@ bool Grammar::IsCmpOp() const {
   }
 }
 
+// predicate {IS [NOT] NULL | cmp predicate | cmp {ALL | ANY | SOME} subquery}...
 bool Grammar::BoolPrimary() {
   if (!Predicate()) return false;
   while (true) {
@@ -173,6 +173,8 @@ bool Grammar::BoolPrimary() {
   }
 }
 
+// bit_expr [[NOT] {IN {subquery | (exprs)} | BETWEEN a AND b | LIKE s [ESCAPE e]
+//   | REGEXP s} | MEMBER [OF] (x) | SOUNDS LIKE x]
 bool Grammar::Predicate() {
   if (!BitExpr(1)) return false;
   bool negated = false;
@@ -181,7 +183,7 @@ bool Grammar::Predicate() {
     ++pos_;
     negated = true;
   }
-  if (Acc(Kw::kIn)) {
+  if (Accept(Kw::kIn)) {
     if (!IsType(TokenType::kLParen)) return Fail("expected '('");
     if (StartsParenQuery()) {
       ParseMark m = Mark();
@@ -192,28 +194,30 @@ bool Grammar::Predicate() {
   }
   if (!negated && Is(Kw::kMember) && (Is(Kw::kOf, 1) || IsType(TokenType::kLParen, 1))) {
     ++pos_;
-    Acc(Kw::kOf);
-    return ExpType(TokenType::kLParen) && Simple() && ExpType(TokenType::kRParen);
+    Accept(Kw::kOf);
+    return ExpectType(TokenType::kLParen) && Simple() && ExpectType(TokenType::kRParen);
   }
-  if (Acc(Kw::kBetween)) return BitExpr(1) && Exp(Kw::kAnd) && Predicate();
+  if (Accept(Kw::kBetween)) return BitExpr(1) && Expect(Kw::kAnd) && Predicate();
   if (!negated && Is(Kw::kSounds) && Is(Kw::kLike, 1)) {
     pos_ += 2;
     return BitExpr(1);
   }
-  if (Acc(Kw::kLike)) {
+  if (Accept(Kw::kLike)) {
     if (!Simple()) return false;
-    if (Acc(Kw::kEscape)) return Simple();
+    if (Accept(Kw::kEscape)) return Simple();
     return true;
   }
-  if (Acc(Kw::kRegexp) || Acc(Kw::kRlike)) return BitExpr(1);
+  if (Accept(Kw::kRegexp) || Accept(Kw::kRlike)) return BitExpr(1);
   if (negated) return Fail("unexpected NOT");
   return true;
 }
 
+// simple {op simple}... with operators of precedence `min_prec` or higher;
+//   {+ | -} INTERVAL expr unit included
 bool Grammar::BitExpr(int min_prec) {
   if (!Simple()) return false;
   while (true) {
-    int prec = BinaryPrecedence(T());
+    int prec = BinaryPrecedence(Peek());
     if (prec == 0 || prec < min_prec) return true;
     if ((IsType(TokenType::kPlus) || IsType(TokenType::kMinus)) && Is(Kw::kInterval, 1)) {
       ParseMark m = Mark();
@@ -226,10 +230,12 @@ bool Grammar::BitExpr(int min_prec) {
   }
 }
 
+// {+ | - | ~ | ! | BINARY} simple | primary, then [COLLATE c]...
 bool Grammar::Simple() {
-  if (!Enter()) return false;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
   bool ok;
-  switch (Ty()) {
+  switch (PeekType()) {
     case TokenType::kPlus:
     case TokenType::kMinus:
     case TokenType::kTilde:
@@ -245,28 +251,26 @@ bool Grammar::Simple() {
         ok = Primary();
       }
   }
-  while (ok && Acc(Kw::kCollate)) ok = IdentOrText();
-  Leave();
+  while (ok && Accept(Kw::kCollate)) ok = IdentOrText();
   return ok;
 }
 
+// 'text'... | N'text' | number | TRUE | FALSE | NULL | {DATE | TIME | TIMESTAMP} 'text'
+//   | _charset 'text'
 bool Grammar::Literal(bool* handled) {
   *handled = true;
-  const Token& t = T();
+  const Token& t = Peek();
+  if (IsNumber(t.type)) {
+    ++pos_;
+    return true;
+  }
   switch (t.type) {
     case TokenType::kString:
       return TextLiteral();
     case TokenType::kNationalString:
       ++pos_;
-      while (AccType(TokenType::kString)) {
+      while (AcceptType(TokenType::kString)) {
       }
-      return true;
-    case TokenType::kInteger:
-    case TokenType::kDecimal:
-    case TokenType::kFloat:
-    case TokenType::kHexNumber:
-    case TokenType::kBitNumber:
-      ++pos_;
       return true;
     case TokenType::kWord:
       if (t.keyword == Kw::kTrue || t.keyword == Kw::kFalse || t.keyword == Kw::kNull) {
@@ -295,11 +299,13 @@ bool Grammar::Literal(bool* handled) {
   return false;
 }
 
+// literal | ? | @var [:= expr] | @@[scope.]name | (expr, ...) | subquery | {name expr}
+//   | special function | aggregate or window function | name(args) | column
 bool Grammar::Primary() {
   bool handled;
   bool ok = Literal(&handled);
   if (handled) return ok;
-  const Token& t = T();
+  const Token& t = Peek();
   switch (t.type) {
     case TokenType::kParamMarker:
       if (!param_markers_) return Fail("parameter marker outside a prepared statement");
@@ -307,7 +313,7 @@ bool Grammar::Primary() {
       return true;
     case TokenType::kUserVar:
       ++pos_;
-      if (AccType(TokenType::kAssign)) return Expr();
+      if (AcceptType(TokenType::kAssign)) return Expr();
       return true;
     case TokenType::kSysVarAt:
       ++pos_;
@@ -318,7 +324,7 @@ bool Grammar::Primary() {
       return ParenPrimary();
     case TokenType::kLBrace:
       ++pos_;
-      return AnyWord() && Expr() && ExpType(TokenType::kRBrace);
+      return AnyWord() && Expr() && ExpectType(TokenType::kRBrace);
     case TokenType::kQuotedIdent:
       return ColumnOrCall();
     case TokenType::kWord:
@@ -337,17 +343,20 @@ bool Grammar::Primary() {
   return ColumnOrCall();
 }
 
+// Whether a query begins `ahead` tokens on: SELECT, WITH, TABLE or VALUES ROW.
 bool Grammar::StartsQuery(size_t ahead) const {
   return Is(Kw::kSelect, ahead) || Is(Kw::kWith, ahead) || Is(Kw::kTable, ahead) ||
          (Is(Kw::kValues, ahead) && Is(Kw::kRow, ahead + 1));
 }
 
+// Whether '('... then a query begins here.
 bool Grammar::StartsParenQuery() const {
   size_t k = 0;
   while (IsType(TokenType::kLParen, k)) ++k;
   return k > 0 && StartsQuery(k);
 }
 
+// subquery | '(' expr, ... ')'
 bool Grammar::ParenPrimary() {
   if (StartsParenQuery()) {
     ParseMark m = Mark();
@@ -357,19 +366,19 @@ bool Grammar::ParenPrimary() {
   return ExprListInParens();
 }
 
+// expr, ...
 bool Grammar::ExprList() {
-  do {
-    if (!Expr()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Expr(); });
 }
 
+// '(' expr, ... ')'
 bool Grammar::ExprListInParens() {
-  return ExpType(TokenType::kLParen) && ExprList() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && ExprList() && ExpectType(TokenType::kRParen);
 }
 
+// name(args) | db.name(args) | col [. col [. col]] [{-> | ->>} 'path']
 bool Grammar::ColumnOrCall() {
-  const Token& first = T();
+  const Token& first = Peek();
   if (!IsIdent()) return Fail("expected an expression");
   ++pos_;
   if (IsType(TokenType::kLParen)) {
@@ -385,36 +394,42 @@ bool Grammar::ColumnOrCall() {
   }
   if (IsType(TokenType::kArrow) || IsType(TokenType::kDoubleArrow)) {
     ++pos_;
-    return ExpType(TokenType::kString);
+    return ExpectType(TokenType::kString);
   }
   return true;
 }
 
+// '(' [expr [AS alias], ...] ')', the aliases only where `aliases`
 bool Grammar::CallArgs(bool aliases) {
-  if (!ExpType(TokenType::kLParen)) return false;
-  if (AccType(TokenType::kRParen)) return true;
-  do {
+  if (!ExpectType(TokenType::kLParen)) return false;
+  if (AcceptType(TokenType::kRParen)) return true;
+  if (!CommaList([&] {
     if (!Expr()) return false;
     if (aliases && !Alias(false)) return false;
-  } while (AccType(TokenType::kComma));
-  return ExpType(TokenType::kRParen);
+    return true;
+  })) {
+    return false;
+  }
+  return ExpectType(TokenType::kRParen);
 }
 
+// MICROSECOND | SECOND | ... | YEAR_MONTH
 bool Grammar::IntervalUnit() {
-  if (Ty() == TokenType::kWord && IsIntervalUnitKeyword(T().keyword)) {
+  if (PeekType() == TokenType::kWord && IsIntervalUnitKeyword(Peek().keyword)) {
     ++pos_;
     return true;
   }
   return Fail("expected an interval unit");
 }
 
+// MICROSECOND | SECOND | MINUTE | HOUR | DAY | WEEK | MONTH | QUARTER | YEAR
 bool Grammar::TimestampUnit() {
-  switch (T().keyword) {
+  switch (Peek().keyword) {
     case Kw::kMicrosecond: case Kw::kSecond: case Kw::kMinute: case Kw::kHour: case Kw::kDay:
     case Kw::kWeek: case Kw::kMonth: case Kw::kQuarter: case Kw::kYear:
     case Kw::kSqlTsiSecond: case Kw::kSqlTsiMinute: case Kw::kSqlTsiHour: case Kw::kSqlTsiDay:
     case Kw::kSqlTsiWeek: case Kw::kSqlTsiMonth: case Kw::kSqlTsiQuarter: case Kw::kSqlTsiYear:
-      if (Ty() == TokenType::kWord) {
+      if (PeekType() == TokenType::kWord) {
         ++pos_;
         return true;
       }
@@ -425,83 +440,82 @@ bool Grammar::TimestampUnit() {
   return Fail("expected a time unit");
 }
 
+// BINARY | name | 'name'
 bool Grammar::CharsetName() {
-  if (Acc(Kw::kBinary)) return true;
+  if (Accept(Kw::kBinary)) return true;
   return IdentOrText();
 }
 
+// [ASCII | UNICODE | BYTE | BINARY ... | {CHARACTER SET | CHARSET} cs [BINARY]]
 bool Grammar::CharsetSpec() {
   auto charset_clause = [&] {
     if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
       pos_ += 2;
       return CharsetName();
     }
-    if (Acc(Kw::kCharset)) return CharsetName();
+    if (Accept(Kw::kCharset)) return CharsetName();
     return true;
   };
-  if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) {
-    Acc(Kw::kBinary);
+  if (Accept(Kw::kAscii) || Accept(Kw::kUnicode)) {
+    Accept(Kw::kBinary);
     return true;
   }
-  if (Acc(Kw::kByte)) return true;
-  if (Acc(Kw::kBinary)) {
-    if (Acc(Kw::kAscii) || Acc(Kw::kUnicode)) return true;
+  if (Accept(Kw::kByte)) return true;
+  if (Accept(Kw::kBinary)) {
+    if (Accept(Kw::kAscii) || Accept(Kw::kUnicode)) return true;
     return charset_clause();
   }
   if ((Is(Kw::kCharacter) && Is(Kw::kSet, 1)) || Is(Kw::kCharset)) {
     if (!charset_clause()) return false;
-    Acc(Kw::kBinary);
+    Accept(Kw::kBinary);
   }
   return true;
 }
 
+// BINARY [(n)] | CHAR [(n)] [charset] | SIGNED | UNSIGNED | DATE | TIME [(n)]
+//   | DATETIME [(n)] | DECIMAL [(m [, d])] | JSON | REAL | DOUBLE | FLOAT [(n)] | YEAR | spatial
 bool Grammar::CastType() {
-  auto opt_len = [&](bool two) {
-    if (!AccType(TokenType::kLParen)) return true;
-    if (!Integer()) return false;
-    if (two && AccType(TokenType::kComma) && !Integer()) return false;
-    return ExpType(TokenType::kRParen);
-  };
-  if (Acc(Kw::kBinary)) return opt_len(false);
-  if (Acc(Kw::kChar) || Acc(Kw::kCharacter)) return opt_len(false) && CharsetSpec();
-  if (Acc(Kw::kNchar)) return opt_len(false);
+  if (Accept(Kw::kBinary)) return OptionalLength(false);
+  if (Accept(Kw::kChar) || Accept(Kw::kCharacter)) return OptionalLength(false) && CharsetSpec();
+  if (Accept(Kw::kNchar)) return OptionalLength(false);
   if (Is(Kw::kNational) && (Is(Kw::kChar, 1) || Is(Kw::kCharacter, 1))) {
     pos_ += 2;
-    return opt_len(false);
+    return OptionalLength(false);
   }
-  if (Acc(Kw::kSigned) || Acc(Kw::kUnsigned)) {
-    if (!Acc(Kw::kInt)) Acc(Kw::kInteger);
+  if (Accept(Kw::kSigned) || Accept(Kw::kUnsigned)) {
+    if (!Accept(Kw::kInt)) Accept(Kw::kInteger);
     return true;
   }
-  if (Acc(Kw::kDate) || Acc(Kw::kYear) || Acc(Kw::kJson) || Acc(Kw::kReal)) return true;
-  if (Acc(Kw::kTime) || Acc(Kw::kDatetime)) return opt_len(false);
-  if (Acc(Kw::kDecimal) || Acc(Kw::kDec)) return opt_len(true);
-  if (Acc(Kw::kDouble)) {
-    Acc(Kw::kPrecision);
+  if (Accept(Kw::kDate) || Accept(Kw::kYear) || Accept(Kw::kJson) || Accept(Kw::kReal)) return true;
+  if (Accept(Kw::kTime) || Accept(Kw::kDatetime)) return OptionalLength(false);
+  if (Accept(Kw::kDecimal) || Accept(Kw::kDec)) return OptionalLength(true);
+  if (Accept(Kw::kDouble)) {
+    Accept(Kw::kPrecision);
     return true;
   }
-  if (Acc(Kw::kFloat)) return opt_len(false);
-  if (Acc(Kw::kPoint) || Acc(Kw::kLinestring) || Acc(Kw::kPolygon) || Acc(Kw::kMultipoint) ||
-      Acc(Kw::kMultilinestring) || Acc(Kw::kMultipolygon) || Acc(Kw::kGeometrycollection) ||
-      Acc(Kw::kGeomcollection)) {
+  if (Accept(Kw::kFloat)) return OptionalLength(false);
+  if (Accept(Kw::kPoint) || Accept(Kw::kLinestring) || Accept(Kw::kPolygon) || Accept(Kw::kMultipoint) ||
+      Accept(Kw::kMultilinestring) || Accept(Kw::kMultipolygon) || Accept(Kw::kGeometrycollection) ||
+      Accept(Kw::kGeomcollection)) {
     return true;
   }
   return Fail("expected a type for CAST or CONVERT");
 }
 
+// [{NULL | ERROR | DEFAULT value} ON {EMPTY | ERROR}]...  (at most two)
 bool Grammar::JsonOnEmptyOrError() {
   for (int i = 0; i < 2; ++i) {
     ParseMark m = Mark();
     bool took = false;
-    if (Acc(Kw::kNull) || Acc(Kw::kError)) {
+    if (Accept(Kw::kNull) || Accept(Kw::kError)) {
       took = true;
-    } else if (Acc(Kw::kDefault)) {
+    } else if (Accept(Kw::kDefault)) {
       if (!Simple()) return false;
       took = true;
     }
     if (!took) return true;
-    if (!Exp(Kw::kOn)) return false;
-    if (!Acc(Kw::kEmpty) && !Acc(Kw::kError)) {
+    if (!Expect(Kw::kOn)) return false;
+    if (!Accept(Kw::kEmpty) && !Accept(Kw::kError)) {
       Restore(m);
       return Fail("expected EMPTY or ERROR");
     }
@@ -509,147 +523,169 @@ bool Grammar::JsonOnEmptyOrError() {
   return true;
 }
 
+// Function-like syntax that ordinary calls do not have. A name that is a keyword only
+// before '(' is tried first, then keywords that read this way wherever they stand.
 bool Grammar::SpecialFunction(bool* handled) {
-  *handled = true;
-  const Token& t = T();
-  Kw kw = t.keyword;
-  bool call = IsType(TokenType::kLParen, 1);
-  bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
-  auto open = [&] {
-    pos_ += 2;
-    return true;
-  };
-  auto close = [&] { return ExpType(TokenType::kRParen); };
-  auto optional_precision = [&] {
-    if (!AccType(TokenType::kLParen)) return true;
-    if (AccType(TokenType::kRParen)) return true;
-    return Integer() && close();
-  };
-  if (fn_only_call) {
-    switch (kw) {
-      case Kw::kCast:
-        open();
-        if (!Expr()) return false;
-        if (Acc(Kw::kAt)) {
-          if (!Exp(Kw::kTime) || !Exp(Kw::kZone)) return false;
-          Acc(Kw::kInterval);
-          if (!TextLiteral() || !Exp(Kw::kAs) || !Exp(Kw::kDatetime)) return false;
-          return optional_precision() && close();
-        }
-        if (!Exp(Kw::kAs) || !CastType()) return false;
-        Acc(Kw::kArray);
-        return close();
-      case Kw::kExtract:
-        open();
-        return IntervalUnit() && Exp(Kw::kFrom) && Expr() && close();
-      case Kw::kPosition:
-        open();
-        return BitExpr(1) && Exp(Kw::kIn) && Expr() && close();
-      case Kw::kSubstring:
-      case Kw::kSubstr:
-      case Kw::kMid:
-        open();
-        if (!Expr()) return false;
-        if (Acc(Kw::kFrom)) {
-          if (!Expr()) return false;
-          if (Acc(Kw::kFor) && !Expr()) return false;
-          return close();
-        }
-        if (!ExpType(TokenType::kComma) || !Expr()) return false;
-        if (AccType(TokenType::kComma) && !Expr()) return false;
-        return close();
-      case Kw::kTrim:
-        open();
-        if (Acc(Kw::kBoth) || Acc(Kw::kLeading) || Acc(Kw::kTrailing)) {
-          if (Acc(Kw::kFrom)) return Expr() && close();
-          return Expr() && Exp(Kw::kFrom) && Expr() && close();
-        }
-        if (!Expr()) return false;
-        if (Acc(Kw::kFrom) && !Expr()) return false;
-        return close();
-      case Kw::kDateAdd:
-      case Kw::kDateSub:
-        open();
-        return Expr() && ExpType(TokenType::kComma) && Exp(Kw::kInterval) && Expr() &&
-               IntervalUnit() && close();
-      case Kw::kAdddate:
-      case Kw::kSubdate:
-        open();
-        if (!Expr() || !ExpType(TokenType::kComma)) return false;
-        if (Is(Kw::kInterval)) {
-          ParseMark m = Mark();
-          ++pos_;
-          if (Expr() && IntervalUnit() && close()) return true;
-          Restore(m);
-        }
-        return Expr() && close();
-      case Kw::kCurdate:
-        open();
-        return close();
-      case Kw::kCurtime:
-      case Kw::kNow:
-      case Kw::kSysdate:
-        open();
-        if (AccType(TokenType::kRParen)) return true;
-        return Integer() && close();
-      case Kw::kSessionUser:
-      case Kw::kSystemUser:
-        open();
-        return close();
-      default:
-        break;
-    }
+  const Token t = Peek();
+  if (ClassOf(t.keyword) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows)) {
+    bool ok = FunctionOnlyCall(t.keyword, handled);
+    if (*handled) return ok;
   }
+  return KeywordFunction(t.keyword, IsType(TokenType::kLParen, 1), handled);
+}
+
+// name '(' of a call already recognised
+void Grammar::SkipNameAndParen() { pos_ += 2; }
+
+// ')'
+bool Grammar::CloseParen() { return ExpectType(TokenType::kRParen); }
+
+// ['(' [n] ')']
+bool Grammar::OptionalPrecision() {
+  if (!AcceptType(TokenType::kLParen)) return true;
+  if (AcceptType(TokenType::kRParen)) return true;
+  return Integer() && CloseParen();
+}
+
+// CAST(expr [AT TIME ZONE [INTERVAL] str] AS type [ARRAY]), EXTRACT(unit FROM expr),
+// POSITION(x IN y), SUBSTRING(s {FROM p [FOR n] | , p [, n]}), TRIM([BOTH|LEADING|TRAILING]
+// [x] FROM y), DATE_ADD(d, INTERVAL e unit), ADDDATE(d, {INTERVAL e unit | n}), CURDATE(),
+// NOW([n]), SESSION_USER(), ...: names that are keywords only right before '('
+bool Grammar::FunctionOnlyCall(Kw kw, bool* handled) {
+  *handled = true;
+  switch (kw) {
+    case Kw::kCast:
+      SkipNameAndParen();
+      if (!Expr()) return false;
+      if (Accept(Kw::kAt)) {
+        if (!Expect(Kw::kTime) || !Expect(Kw::kZone)) return false;
+        Accept(Kw::kInterval);
+        if (!TextLiteral() || !Expect(Kw::kAs) || !Expect(Kw::kDatetime)) return false;
+        return OptionalPrecision() && CloseParen();
+      }
+      if (!Expect(Kw::kAs) || !CastType()) return false;
+      Accept(Kw::kArray);
+      return CloseParen();
+    case Kw::kExtract:
+      SkipNameAndParen();
+      return IntervalUnit() && Expect(Kw::kFrom) && Expr() && CloseParen();
+    case Kw::kPosition:
+      SkipNameAndParen();
+      return BitExpr(1) && Expect(Kw::kIn) && Expr() && CloseParen();
+    case Kw::kSubstring:
+    case Kw::kSubstr:
+    case Kw::kMid:
+      SkipNameAndParen();
+      if (!Expr()) return false;
+      if (Accept(Kw::kFrom)) {
+        if (!Expr()) return false;
+        if (Accept(Kw::kFor) && !Expr()) return false;
+        return CloseParen();
+      }
+      if (!ExpectType(TokenType::kComma) || !Expr()) return false;
+      if (AcceptType(TokenType::kComma) && !Expr()) return false;
+      return CloseParen();
+    case Kw::kTrim:
+      SkipNameAndParen();
+      if (Accept(Kw::kBoth) || Accept(Kw::kLeading) || Accept(Kw::kTrailing)) {
+        if (Accept(Kw::kFrom)) return Expr() && CloseParen();
+        return Expr() && Expect(Kw::kFrom) && Expr() && CloseParen();
+      }
+      if (!Expr()) return false;
+      if (Accept(Kw::kFrom) && !Expr()) return false;
+      return CloseParen();
+    case Kw::kDateAdd:
+    case Kw::kDateSub:
+      SkipNameAndParen();
+      return Expr() && ExpectType(TokenType::kComma) && Expect(Kw::kInterval) && Expr() &&
+             IntervalUnit() && CloseParen();
+    case Kw::kAdddate:
+    case Kw::kSubdate:
+      SkipNameAndParen();
+      if (!Expr() || !ExpectType(TokenType::kComma)) return false;
+      if (Is(Kw::kInterval)) {
+        ParseMark m = Mark();
+        ++pos_;
+        if (Expr() && IntervalUnit() && CloseParen()) return true;
+        Restore(m);
+      }
+      return Expr() && CloseParen();
+    case Kw::kCurdate:
+      SkipNameAndParen();
+      return CloseParen();
+    case Kw::kCurtime:
+    case Kw::kNow:
+    case Kw::kSysdate:
+      SkipNameAndParen();
+      if (AcceptType(TokenType::kRParen)) return true;
+      return Integer() && CloseParen();
+    case Kw::kSessionUser:
+    case Kw::kSystemUser:
+      SkipNameAndParen();
+      return CloseParen();
+    default:
+      break;
+  }
+  *handled = false;
+  return false;
+}
+
+// CONVERT(expr {USING cs | , type}), TIMESTAMPADD(unit, a, b), GET_FORMAT(kind, expr),
+// CHAR(exprs [USING cs]), WEIGHT_STRING(...), JSON_VALUE(...), CURRENT_USER[()],
+// CURRENT_TIMESTAMP[(n)], MATCH ... AGAINST, EXISTS subquery, ROW(a, b, ...), CASE,
+// INTERVAL(n, a, ...) or INTERVAL expr unit + x, DEFAULT(col), VALUES(col)
+bool Grammar::KeywordFunction(Kw kw, bool call, bool* handled) {
+  *handled = true;
   switch (kw) {
     case Kw::kConvert:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
-      if (Acc(Kw::kUsing)) return CharsetName() && close();
-      return ExpType(TokenType::kComma) && CastType() && close();
+      if (Accept(Kw::kUsing)) return CharsetName() && CloseParen();
+      return ExpectType(TokenType::kComma) && CastType() && CloseParen();
     case Kw::kTimestampadd:
     case Kw::kTimestampdiff:
       if (!call) break;
-      open();
-      return TimestampUnit() && ExpType(TokenType::kComma) && Expr() &&
-             ExpType(TokenType::kComma) && Expr() && close();
+      SkipNameAndParen();
+      return TimestampUnit() && ExpectType(TokenType::kComma) && Expr() &&
+             ExpectType(TokenType::kComma) && Expr() && CloseParen();
     case Kw::kGetFormat:
       if (!call) break;
-      open();
-      if (!Acc(Kw::kDate) && !Acc(Kw::kTime) && !Acc(Kw::kDatetime) && !Acc(Kw::kTimestamp)) {
+      SkipNameAndParen();
+      if (!Accept(Kw::kDate) && !Accept(Kw::kTime) && !Accept(Kw::kDatetime) && !Accept(Kw::kTimestamp)) {
         return Fail("expected DATE, TIME, DATETIME or TIMESTAMP");
       }
-      return ExpType(TokenType::kComma) && Expr() && close();
+      return ExpectType(TokenType::kComma) && Expr() && CloseParen();
     case Kw::kChar:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!ExprList()) return false;
-      if (Acc(Kw::kUsing) && !CharsetName()) return false;
-      return close();
+      if (Accept(Kw::kUsing) && !CharsetName()) return false;
+      return CloseParen();
     case Kw::kWeightString:
       if (!call) break;
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
-      if (Acc(Kw::kAs)) {
-        if (!Acc(Kw::kChar) && !Exp(Kw::kBinary)) return false;
-        return ExpType(TokenType::kLParen) && Integer() && close() && close();
+      if (Accept(Kw::kAs)) {
+        if (!Accept(Kw::kChar) && !Expect(Kw::kBinary)) return false;
+        return ExpectType(TokenType::kLParen) && Integer() && CloseParen() && CloseParen();
       }
-      if (AccType(TokenType::kComma)) {
-        return Integer() && ExpType(TokenType::kComma) && Integer() &&
-               ExpType(TokenType::kComma) && Integer() && close();
+      if (AcceptType(TokenType::kComma)) {
+        return Integer() && ExpectType(TokenType::kComma) && Integer() &&
+               ExpectType(TokenType::kComma) && Integer() && CloseParen();
       }
-      return close();
+      return CloseParen();
     case Kw::kJsonValue:
       if (!call) break;
-      open();
-      if (!Simple() || !ExpType(TokenType::kComma) || !TextLiteral()) return false;
-      if (Acc(Kw::kReturning) && !CastType()) return false;
-      return JsonOnEmptyOrError() && close();
+      SkipNameAndParen();
+      if (!Simple() || !ExpectType(TokenType::kComma) || !TextLiteral()) return false;
+      if (Accept(Kw::kReturning) && !CastType()) return false;
+      return JsonOnEmptyOrError() && CloseParen();
     case Kw::kCurrentUser:
     case Kw::kCurrentDate:
     case Kw::kUtcDate:
       ++pos_;
-      if (AccType(TokenType::kLParen)) return close();
+      if (AcceptType(TokenType::kLParen)) return CloseParen();
       return true;
     case Kw::kCurrentTime:
     case Kw::kUtcTime:
@@ -658,7 +694,7 @@ bool Grammar::SpecialFunction(bool* handled) {
     case Kw::kLocaltimestamp:
     case Kw::kUtcTimestamp:
       ++pos_;
-      return optional_precision();
+      return OptionalPrecision();
     case Kw::kMatch:
       return MatchAgainst();
     case Kw::kExists:
@@ -666,29 +702,25 @@ bool Grammar::SpecialFunction(bool* handled) {
       return Subquery();
     case Kw::kRow:
       ++pos_;
-      return ExpType(TokenType::kLParen) && Expr() && ExpType(TokenType::kComma) && ExprList() &&
-             close();
+      return ExpectType(TokenType::kLParen) && Expr() && ExpectType(TokenType::kComma) && ExprList() &&
+             CloseParen();
     case Kw::kCase:
       return CaseExpr();
     case Kw::kInterval:
       if (call) {
         ParseMark m = Mark();
-        open();
-        if (Expr() && ExpType(TokenType::kComma) && ExprList() && close()) return true;
+        SkipNameAndParen();
+        if (Expr() && ExpectType(TokenType::kComma) && ExprList() && CloseParen()) return true;
         Restore(m);
       }
       ++pos_;
-      return Expr() && IntervalUnit() && ExpType(TokenType::kPlus) && Simple();
+      return Expr() && IntervalUnit() && ExpectType(TokenType::kPlus) && Simple();
     case Kw::kDefault:
     case Kw::kValues:
       if (!call) break;
-      open();
-      if (!Ident()) return false;
-      for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-        ++pos_;
-        if (!Ident()) return false;
-      }
-      return close();
+      SkipNameAndParen();
+      if (!ColumnRef()) return false;
+      return CloseParen();
     default:
       break;
   }
@@ -696,17 +728,17 @@ bool Grammar::SpecialFunction(bool* handled) {
   return false;
 }
 
+// COUNT(*) | {COUNT | SUM | AVG | ...}([DISTINCT] ...) [OVER ...] | GROUP_CONCAT(...)
+//   | window functions (ROW_NUMBER() OVER ..., LAG(...) OVER ...)
 bool Grammar::AggregateOrWindow(bool* handled) {
   *handled = true;
-  const Token& t = T();
+  const Token& t = Peek();
   Kw kw = t.keyword;
   if (!IsType(TokenType::kLParen, 1)) {
     *handled = false;
     return false;
   }
   bool fn_only_call = ClassOf(kw) == KeywordClass::kFunctionOnly && (t.flags & kParenFollows);
-  auto open = [&] { pos_ += 2; };
-  auto close = [&] { return ExpType(TokenType::kRParen); };
   auto opt_over = [&] { return Is(Kw::kOver) ? OverClause() : true; };
   auto nulls = [&] {
     if ((Is(Kw::kRespect) || Is(Kw::kIgnore)) && Is(Kw::kNulls, 1)) pos_ += 2;
@@ -715,73 +747,73 @@ bool Grammar::AggregateOrWindow(bool* handled) {
   if (fn_only_call || kw == Kw::kAvg) {
     switch (kw) {
       case Kw::kCount:
-        open();
-        if (Acc(Kw::kDistinct) || Acc(Kw::kDistinctrow)) return ExprList() && close() && opt_over();
-        Acc(Kw::kAll);
-        if (AccType(TokenType::kStar)) return close() && opt_over();
-        return Expr() && close() && opt_over();
+        SkipNameAndParen();
+        if (Accept(Kw::kDistinct) || Accept(Kw::kDistinctrow)) return ExprList() && CloseParen() && opt_over();
+        Accept(Kw::kAll);
+        if (AcceptType(TokenType::kStar)) return CloseParen() && opt_over();
+        return Expr() && CloseParen() && opt_over();
       case Kw::kSum:
       case Kw::kMin:
       case Kw::kMax:
       case Kw::kAvg:
       case Kw::kStCollect:
-        open();
-        if (!Acc(Kw::kDistinct) && !Acc(Kw::kDistinctrow)) Acc(Kw::kAll);
-        return Expr() && close() && opt_over();
+        SkipNameAndParen();
+        if (!Accept(Kw::kDistinct) && !Accept(Kw::kDistinctrow)) Accept(Kw::kAll);
+        return Expr() && CloseParen() && opt_over();
       case Kw::kBitAnd: case Kw::kBitOr: case Kw::kBitXor: case Kw::kStd: case Kw::kStddev:
       case Kw::kStddevPop: case Kw::kStddevSamp: case Kw::kVariance: case Kw::kVarPop:
       case Kw::kVarSamp: case Kw::kJsonArrayagg:
-        open();
-        Acc(Kw::kAll);
-        return Expr() && close() && opt_over();
+        SkipNameAndParen();
+        Accept(Kw::kAll);
+        return Expr() && CloseParen() && opt_over();
       case Kw::kJsonObjectagg:
-        open();
-        Acc(Kw::kAll);
-        if (!Expr() || !ExpType(TokenType::kComma)) return false;
-        Acc(Kw::kAll);
-        return Expr() && close() && opt_over();
+        SkipNameAndParen();
+        Accept(Kw::kAll);
+        if (!Expr() || !ExpectType(TokenType::kComma)) return false;
+        Accept(Kw::kAll);
+        return Expr() && CloseParen() && opt_over();
       case Kw::kGroupConcat:
-        open();
-        if (!Acc(Kw::kDistinct)) Acc(Kw::kDistinctrow);
+        SkipNameAndParen();
+        if (!Accept(Kw::kDistinct)) Accept(Kw::kDistinctrow);
         if (!ExprList()) return false;
         if (Is(Kw::kOrder) && Is(Kw::kBy, 1)) {
           pos_ += 2;
           if (!OrderList()) return false;
         }
-        if (Acc(Kw::kSeparator) && !TextLiteral()) return false;
-        return close();
+        if (Accept(Kw::kSeparator) && !TextLiteral()) return false;
+        return CloseParen();
       default:
         break;
     }
   }
   switch (kw) {
     case Kw::kGrouping:
-      open();
-      return ExprList() && close();
+      SkipNameAndParen();
+      return ExprList() && CloseParen();
     case Kw::kRowNumber: case Kw::kRank: case Kw::kDenseRank: case Kw::kCumeDist:
     case Kw::kPercentRank:
-      open();
-      return close() && OverClause();
+      SkipNameAndParen();
+      return CloseParen() && OverClause();
     case Kw::kNtile:
-      open();
-      return Expr() && close() && OverClause();
+      SkipNameAndParen();
+      return Expr() && CloseParen() && OverClause();
     case Kw::kLead:
     case Kw::kLag:
-      open();
+      SkipNameAndParen();
       if (!Expr()) return false;
-      if (AccType(TokenType::kComma)) {
+      if (AcceptType(TokenType::kComma)) {
         if (!Expr()) return false;
-        if (AccType(TokenType::kComma) && !Expr()) return false;
+        if (AcceptType(TokenType::kComma) && !Expr()) return false;
       }
-      return close() && nulls() && OverClause();
+      return CloseParen() && nulls() && OverClause();
     case Kw::kFirstValue:
     case Kw::kLastValue:
-      open();
-      return Expr() && close() && nulls() && OverClause();
+      SkipNameAndParen();
+      return Expr() && CloseParen() && nulls() && OverClause();
     case Kw::kNthValue:
-      open();
-      if (!Expr() || !ExpType(TokenType::kComma) || !Simple() || !close()) return false;
-      if (Acc(Kw::kFrom) && !Acc(Kw::kFirst) && !Exp(Kw::kLast)) return false;
+      SkipNameAndParen();
+      if (!Expr() || !ExpectType(TokenType::kComma) || !Simple() || !CloseParen()) return false;
+      if (Accept(Kw::kFrom) && !Accept(Kw::kFirst) && !Expect(Kw::kLast)) return false;
       return nulls() && OverClause();
     default:
       break;
@@ -790,35 +822,40 @@ bool Grammar::AggregateOrWindow(bool* handled) {
   return false;
 }
 
+// OVER {name | (window_spec)}
 bool Grammar::OverClause() {
-  if (!Exp(Kw::kOver)) return false;
+  if (!Expect(Kw::kOver)) return false;
   if (IsIdent()) {
     ++pos_;
     return true;
   }
-  return ExpType(TokenType::kLParen) && WindowSpec() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && WindowSpec() && ExpectType(TokenType::kRParen);
 }
 
+// UNBOUNDED {PRECEDING | FOLLOWING} | CURRENT ROW | {n | INTERVAL e unit}
+//   {PRECEDING | FOLLOWING}
 bool Grammar::WindowFrameBound() {
-  if (Acc(Kw::kUnbounded)) {
-    if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+  if (Accept(Kw::kUnbounded)) {
+    if (Accept(Kw::kPreceding) || Accept(Kw::kFollowing)) return true;
     return Fail("expected PRECEDING or FOLLOWING");
   }
   if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
     pos_ += 2;
     return true;
   }
-  if (Acc(Kw::kInterval)) {
+  if (Accept(Kw::kInterval)) {
     if (!Expr() || !IntervalUnit()) return false;
   } else if (IsType(TokenType::kParamMarker) && param_markers_) {
     ++pos_;
   } else if (!Number()) {
     return false;
   }
-  if (Acc(Kw::kPreceding) || Acc(Kw::kFollowing)) return true;
+  if (Accept(Kw::kPreceding) || Accept(Kw::kFollowing)) return true;
   return Fail("expected PRECEDING or FOLLOWING");
 }
 
+// [name] [PARTITION BY exprs] [ORDER BY order_list] [{ROWS | RANGE | GROUPS}
+//   {bound | BETWEEN bound AND bound} [EXCLUDE {CURRENT ROW | GROUP | TIES | NO OTHERS}]]
 bool Grammar::WindowSpec() {
   if (IsIdent()) ++pos_;
   if (Is(Kw::kPartition) && Is(Kw::kBy, 1)) {
@@ -829,18 +866,18 @@ bool Grammar::WindowSpec() {
     pos_ += 2;
     if (!OrderList()) return false;
   }
-  if (Acc(Kw::kRows) || Acc(Kw::kRange) || Acc(Kw::kGroups)) {
-    if (Acc(Kw::kBetween)) {
-      if (!WindowFrameBound() || !Exp(Kw::kAnd) || !WindowFrameBound()) return false;
+  if (Accept(Kw::kRows) || Accept(Kw::kRange) || Accept(Kw::kGroups)) {
+    if (Accept(Kw::kBetween)) {
+      if (!WindowFrameBound() || !Expect(Kw::kAnd) || !WindowFrameBound()) return false;
     } else if (!WindowFrameBound()) {
       return false;
     }
-    if (Acc(Kw::kExclude)) {
+    if (Accept(Kw::kExclude)) {
       if (Is(Kw::kCurrent) && Is(Kw::kRow, 1)) {
         pos_ += 2;
       } else if (Is(Kw::kNo) && Is(Kw::kOthers, 1)) {
         pos_ += 2;
-      } else if (!Acc(Kw::kGroup) && !Exp(Kw::kTies)) {
+      } else if (!Accept(Kw::kGroup) && !Expect(Kw::kTies)) {
         return false;
       }
     }
@@ -848,53 +885,52 @@ bool Grammar::WindowSpec() {
   return true;
 }
 
+// expr [ASC | DESC], ...
 bool Grammar::OrderList() {
-  do {
+  return CommaList([&] {
     if (!Expr()) return false;
-    if (!Acc(Kw::kAsc)) Acc(Kw::kDesc);
-  } while (AccType(TokenType::kComma));
-  return true;
+    if (!Accept(Kw::kAsc)) Accept(Kw::kDesc);
+    return true;
+  });
 }
 
+// CASE [expr] {WHEN expr THEN expr}... [ELSE expr] END
 bool Grammar::CaseExpr() {
-  if (!Exp(Kw::kCase)) return false;
+  if (!Expect(Kw::kCase)) return false;
   if (!Is(Kw::kWhen) && !Expr()) return false;
   if (!Is(Kw::kWhen)) return Fail("expected WHEN");
-  while (Acc(Kw::kWhen)) {
-    if (!Expr() || !Exp(Kw::kThen) || !Expr()) return false;
+  while (Accept(Kw::kWhen)) {
+    if (!Expr() || !Expect(Kw::kThen) || !Expr()) return false;
   }
-  if (Acc(Kw::kElse) && !Expr()) return false;
-  return Exp(Kw::kEnd);
+  if (Accept(Kw::kElse) && !Expr()) return false;
+  return Expect(Kw::kEnd);
 }
 
+// MATCH {cols | (cols)} AGAINST (x [IN NATURAL LANGUAGE MODE [WITH QUERY EXPANSION]
+//   | IN BOOLEAN MODE | WITH QUERY EXPANSION])
 bool Grammar::MatchAgainst() {
-  if (!Exp(Kw::kMatch)) return false;
-  bool parens = AccType(TokenType::kLParen);
-  do {
-    if (!Ident()) return false;
-    for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
-      ++pos_;
-      if (!Ident()) return false;
-    }
-  } while (AccType(TokenType::kComma));
-  if (parens && !ExpType(TokenType::kRParen)) return false;
-  if (!Exp(Kw::kAgainst) || !ExpType(TokenType::kLParen) || !BitExpr(1)) return false;
-  if (Acc(Kw::kIn)) {
-    if (Acc(Kw::kBoolean)) {
-      if (!Exp(Kw::kMode)) return false;
+  if (!Expect(Kw::kMatch)) return false;
+  bool parens = AcceptType(TokenType::kLParen);
+  if (!CommaList([&] { return ColumnRef(); })) return false;
+  if (parens && !ExpectType(TokenType::kRParen)) return false;
+  if (!Expect(Kw::kAgainst) || !ExpectType(TokenType::kLParen) || !BitExpr(1)) return false;
+  if (Accept(Kw::kIn)) {
+    if (Accept(Kw::kBoolean)) {
+      if (!Expect(Kw::kMode)) return false;
     } else {
-      if (!Exp(Kw::kNatural) || !Exp(Kw::kLanguage) || !Exp(Kw::kMode)) return false;
-      if (Acc(Kw::kWith) && (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion))) return false;
+      if (!Expect(Kw::kNatural) || !Expect(Kw::kLanguage) || !Expect(Kw::kMode)) return false;
+      if (Accept(Kw::kWith) && (!Expect(Kw::kQuery) || !Expect(Kw::kExpansion))) return false;
     }
-  } else if (Acc(Kw::kWith)) {
-    if (!Exp(Kw::kQuery) || !Exp(Kw::kExpansion)) return false;
+  } else if (Accept(Kw::kWith)) {
+    if (!Expect(Kw::kQuery) || !Expect(Kw::kExpansion)) return false;
   }
-  return ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kRParen);
 }
 
+// integer | ? (prepared text) | a variable (stored programs)
 bool Grammar::LimitValue() {
-  if (AccType(TokenType::kInteger)) return true;
-  if (param_markers_ && AccType(TokenType::kParamMarker)) return true;
+  if (AcceptType(TokenType::kInteger)) return true;
+  if (param_markers_ && AcceptType(TokenType::kParamMarker)) return true;
   if (in_routine_ > 0 && IsIdent()) {
     ++pos_;
     return true;
@@ -902,6 +938,7 @@ bool Grammar::LimitValue() {
   return Fail("expected a number for LIMIT");
 }
 
+// expr | DEFAULT
 bool Grammar::ExprOrDefault() {
   if (Is(Kw::kDefault) && !IsType(TokenType::kLParen, 1)) {
     ++pos_;

@@ -3,150 +3,164 @@
 
 namespace quillon::sql {
 
+// BEGIN [WORK]
 bool Grammar::Begin() {
   ++pos_;
-  Acc(Kw::kWork);
+  Accept(Kw::kWork);
   return true;
 }
 
+// COMMIT [WORK] [AND [NO] CHAIN] [[NO] RELEASE]; ROLLBACK likewise, or ROLLBACK [WORK]
+//   TO [SAVEPOINT] s
 bool Grammar::CommitOrRollback(bool rollback) {
   ++pos_;
-  Acc(Kw::kWork);
-  if (rollback && Acc(Kw::kTo)) {
-    Acc(Kw::kSavepoint);
+  Accept(Kw::kWork);
+  if (rollback && Accept(Kw::kTo)) {
+    Accept(Kw::kSavepoint);
     return Ident();
   }
-  if (Acc(Kw::kAnd)) {
-    Acc(Kw::kNo);
-    if (!Exp(Kw::kChain)) return false;
+  if (Accept(Kw::kAnd)) {
+    Accept(Kw::kNo);
+    if (!Expect(Kw::kChain)) return false;
   }
   if (Is(Kw::kNo) && Is(Kw::kRelease, 1)) {
     pos_ += 2;
   } else {
-    Acc(Kw::kRelease);
+    Accept(Kw::kRelease);
   }
   return true;
 }
 
+// START TRANSACTION [{WITH CONSISTENT SNAPSHOT | READ {ONLY | WRITE}}, ...]
 bool Grammar::StartStmt() {
   ++pos_;
-  if (!Exp(Kw::kTransaction)) return false;
+  if (!Expect(Kw::kTransaction)) return false;
   if (!Is(Kw::kWith) && !Is(Kw::kRead)) return true;
-  do {
-    if (Acc(Kw::kWith)) {
-      if (!Exp(Kw::kConsistent) || !Exp(Kw::kSnapshot)) return false;
-    } else if (Acc(Kw::kRead)) {
-      if (!Acc(Kw::kOnly) && !Exp(Kw::kWrite)) return false;
+  return CommaList([&] {
+    if (Accept(Kw::kWith)) {
+      if (!Expect(Kw::kConsistent) || !Expect(Kw::kSnapshot)) return false;
+    } else if (Accept(Kw::kRead)) {
+      if (!Accept(Kw::kOnly) && !Expect(Kw::kWrite)) return false;
     } else {
       return Fail("expected a transaction option");
     }
-  } while (AccType(TokenType::kComma));
-  return true;
+    return true;
+  });
 }
 
+// SAVEPOINT s
 bool Grammar::Savepoint() {
   ++pos_;
   return Ident();
 }
 
+// RELEASE SAVEPOINT s
 bool Grammar::Release() {
   ++pos_;
-  return Exp(Kw::kSavepoint) && Ident();
+  return Expect(Kw::kSavepoint) && Ident();
 }
 
+// gtrid [, bqual [, format]], each a string, hex, integer or bit number
 bool Grammar::Xid() {
   auto part = [&] {
-    if (AccType(TokenType::kString) || AccType(TokenType::kHexNumber) ||
-        AccType(TokenType::kInteger) || AccType(TokenType::kBitNumber)) {
+    if (AcceptType(TokenType::kString) || AcceptType(TokenType::kHexNumber) ||
+        AcceptType(TokenType::kInteger) || AcceptType(TokenType::kBitNumber)) {
       return true;
     }
     return Fail("expected an XA id");
   };
   if (!part()) return false;
-  if (AccType(TokenType::kComma)) {
+  if (AcceptType(TokenType::kComma)) {
     if (!part()) return false;
-    if (AccType(TokenType::kComma) && !Integer()) return false;
+    if (AcceptType(TokenType::kComma) && !Integer()) return false;
   }
   return true;
 }
 
+// XA {START | BEGIN} xid [JOIN | RESUME] | XA END xid [SUSPEND [FOR MIGRATE]]
+//   | XA PREPARE xid | XA COMMIT xid [ONE PHASE] | XA ROLLBACK xid | XA RECOVER [CONVERT XID]
 bool Grammar::Xa() {
   ++pos_;
-  if (Acc(Kw::kStart) || Acc(Kw::kBegin)) {
+  if (Accept(Kw::kStart) || Accept(Kw::kBegin)) {
     if (!Xid()) return false;
-    if (!Acc(Kw::kJoin)) Acc(Kw::kResume);
+    if (!Accept(Kw::kJoin)) Accept(Kw::kResume);
     return true;
   }
-  if (Acc(Kw::kEnd)) {
+  if (Accept(Kw::kEnd)) {
     if (!Xid()) return false;
-    if (Acc(Kw::kSuspend) && Acc(Kw::kFor) && !Exp(Kw::kMigrate)) return false;
+    if (Accept(Kw::kSuspend) && Accept(Kw::kFor) && !Expect(Kw::kMigrate)) return false;
     return true;
   }
-  if (Acc(Kw::kPrepare) || Acc(Kw::kRollback)) return Xid();
-  if (Acc(Kw::kCommit)) {
+  if (Accept(Kw::kPrepare) || Accept(Kw::kRollback)) return Xid();
+  if (Accept(Kw::kCommit)) {
     if (!Xid()) return false;
-    if (Acc(Kw::kOne) && !Exp(Kw::kPhase)) return false;
+    if (Accept(Kw::kOne) && !Expect(Kw::kPhase)) return false;
     return true;
   }
-  if (Acc(Kw::kRecover)) {
-    if (Acc(Kw::kConvert) && !Exp(Kw::kXid)) return false;
+  if (Accept(Kw::kRecover)) {
+    if (Accept(Kw::kConvert) && !Expect(Kw::kXid)) return false;
     return true;
   }
   return Fail("expected an XA command");
 }
 
+// LOCK {TABLES | TABLE} tbl [[AS] alias] {READ [LOCAL] | [LOW_PRIORITY] WRITE}, ...
+//   | LOCK INSTANCE FOR BACKUP
 bool Grammar::Lock() {
   ++pos_;
-  if (Acc(Kw::kInstance)) return Exp(Kw::kFor) && Exp(Kw::kBackup);
-  if (!Acc(Kw::kTables) && !Exp(Kw::kTable)) return false;
-  do {
+  if (Accept(Kw::kInstance)) return Expect(Kw::kFor) && Expect(Kw::kBackup);
+  if (!Accept(Kw::kTables) && !Expect(Kw::kTable)) return false;
+  return CommaList([&] {
     if (!TableName(nullptr)) return false;
-    if (Acc(Kw::kAs)) {
+    if (Accept(Kw::kAs)) {
       if (!Ident()) return false;
     } else if (IsIdent()) {
       ++pos_;
     }
-    if (Acc(Kw::kRead)) {
-      Acc(Kw::kLocal);
+    if (Accept(Kw::kRead)) {
+      Accept(Kw::kLocal);
     } else {
-      Acc(Kw::kLowPriority);
-      if (!Exp(Kw::kWrite)) return false;
+      Accept(Kw::kLowPriority);
+      if (!Expect(Kw::kWrite)) return false;
     }
-  } while (AccType(TokenType::kComma));
-  return true;
+    return true;
+  });
 }
 
+// UNLOCK {TABLES | TABLE | INSTANCE}
 bool Grammar::Unlock() {
   ++pos_;
-  if (Acc(Kw::kTables) || Acc(Kw::kTable) || Acc(Kw::kInstance)) return true;
+  if (Accept(Kw::kTables) || Accept(Kw::kTable) || Accept(Kw::kInstance)) return true;
   return Fail("expected TABLES");
 }
 
+// TRANSACTION {ISOLATION LEVEL level | READ {ONLY | WRITE}}, ...
 bool Grammar::SetTransaction() {
-  if (!Exp(Kw::kTransaction)) return false;
-  do {
-    if (Acc(Kw::kIsolation)) {
-      if (!Exp(Kw::kLevel)) return false;
-      if (Acc(Kw::kRead)) {
-        if (!Acc(Kw::kCommitted) && !Exp(Kw::kUncommitted)) return false;
-      } else if (Acc(Kw::kRepeatable)) {
-        if (!Exp(Kw::kRead)) return false;
-      } else if (!Exp(Kw::kSerializable)) {
+  if (!Expect(Kw::kTransaction)) return false;
+  return CommaList([&] {
+    if (Accept(Kw::kIsolation)) {
+      if (!Expect(Kw::kLevel)) return false;
+      if (Accept(Kw::kRead)) {
+        if (!Accept(Kw::kCommitted) && !Expect(Kw::kUncommitted)) return false;
+      } else if (Accept(Kw::kRepeatable)) {
+        if (!Expect(Kw::kRead)) return false;
+      } else if (!Expect(Kw::kSerializable)) {
         return false;
       }
-    } else if (Acc(Kw::kRead)) {
-      if (!Acc(Kw::kOnly) && !Exp(Kw::kWrite)) return false;
+    } else if (Accept(Kw::kRead)) {
+      if (!Accept(Kw::kOnly) && !Expect(Kw::kWrite)) return false;
     } else {
       return Fail("expected ISOLATION LEVEL or READ");
     }
-  } while (AccType(TokenType::kComma));
-  return true;
+    return true;
+  });
 }
 
+// expr | DEFAULT | ON | ALL | BINARY | ROW | SYSTEM (the last ones as bare words)
 bool Grammar::SetValue() {
   if (Is(Kw::kOn) || Is(Kw::kAll) || Is(Kw::kBinary) || Is(Kw::kRow) || Is(Kw::kSystem) ||
       Is(Kw::kDefault)) {
-    TokenType next = Ty(1);
+    TokenType next = PeekType(1);
     if (next == TokenType::kComma || next == TokenType::kSemicolon || next == TokenType::kEnd) {
       ++pos_;
       return true;
@@ -155,30 +169,32 @@ bool Grammar::SetValue() {
   return Expr();
 }
 
+// NAMES {DEFAULT | cs [COLLATE c]} | {CHARACTER SET | CHARSET} cs | @var {= | :=} value
+//   | [GLOBAL | SESSION | PERSIST | ...] name = value | @@[scope.]name = value
 bool Grammar::SetItem() {
-  if (Acc(Kw::kNames)) {
-    if (Acc(Kw::kDefault)) return true;
+  if (Accept(Kw::kNames)) {
+    if (Accept(Kw::kDefault)) return true;
     if (!CharsetName()) return false;
-    if (Acc(Kw::kCollate)) {
-      if (Acc(Kw::kDefault)) return true;
+    if (Accept(Kw::kCollate)) {
+      if (Accept(Kw::kDefault)) return true;
       return IdentOrText();
     }
     return true;
   }
   if ((Is(Kw::kCharacter) && Is(Kw::kSet, 1)) || Is(Kw::kCharset)) {
     pos_ += Is(Kw::kCharset) ? 1 : 2;
-    if (Acc(Kw::kDefault)) return true;
+    if (Accept(Kw::kDefault)) return true;
     return CharsetName();
   }
   auto assign = [&] {
-    if (!AccType(TokenType::kEq) && !AccType(TokenType::kAssign)) return Fail("expected '='");
+    if (!AcceptType(TokenType::kEq) && !AcceptType(TokenType::kAssign)) return Fail("expected '='");
     return SetValue();
   };
-  if (AccType(TokenType::kUserVar)) {
-    if (!AccType(TokenType::kEq) && !AccType(TokenType::kAssign)) return Fail("expected '='");
+  if (AcceptType(TokenType::kUserVar)) {
+    if (!AcceptType(TokenType::kEq) && !AcceptType(TokenType::kAssign)) return Fail("expected '='");
     return Expr();
   }
-  if (AccType(TokenType::kSysVarAt)) {
+  if (AcceptType(TokenType::kSysVarAt)) {
     if (!AnyWord()) return false;
     if (IsType(TokenType::kDot) && IsAnyWord(1)) pos_ += 2;
     return assign();
@@ -187,8 +203,8 @@ bool Grammar::SetItem() {
       Is(Kw::kPersistOnly)) {
     ++pos_;
   }
-  if (Acc(Kw::kDefault)) {
-    if (!ExpType(TokenType::kDot) || !Ident()) return false;
+  if (Accept(Kw::kDefault)) {
+    if (!ExpectType(TokenType::kDot) || !Ident()) return false;
     return assign();
   }
   if (!Ident()) return false;
@@ -196,6 +212,9 @@ bool Grammar::SetItem() {
   return assign();
 }
 
+// SET [GLOBAL | SESSION] TRANSACTION ... | SET PASSWORD [FOR user] {= 'p' | TO RANDOM} ...
+//   | SET ROLE ... | SET DEFAULT ROLE ... TO users | SET RESOURCE GROUP g [FOR n, ...]
+//   | SET item, ...
 bool Grammar::Set() {
   ++pos_;
   if (Is(Kw::kTransaction)) return SetTransaction();
@@ -207,220 +226,228 @@ bool Grammar::Set() {
       !Is(Kw::kFor, 1) && !Is(Kw::kTo, 1)) {
     return Fail("expected '='");
   }
-  if (Acc(Kw::kPassword)) {
-    if (Acc(Kw::kFor) && !User()) return false;
-    if (Acc(Kw::kTo)) {
-      if (!Exp(Kw::kRandom)) return false;
+  if (Accept(Kw::kPassword)) {
+    if (Accept(Kw::kFor) && !User()) return false;
+    if (Accept(Kw::kTo)) {
+      if (!Expect(Kw::kRandom)) return false;
     } else {
-      if (!AccType(TokenType::kEq) && !ExpType(TokenType::kAssign)) return false;
+      if (!AcceptType(TokenType::kEq) && !ExpectType(TokenType::kAssign)) return false;
       if (!TextLiteral()) return false;
     }
-    if (Acc(Kw::kReplace) && !TextLiteral()) return false;
-    if (Acc(Kw::kRetain)) return Exp(Kw::kCurrent) && Exp(Kw::kPassword);
+    if (Accept(Kw::kReplace) && !TextLiteral()) return false;
+    if (Accept(Kw::kRetain)) return Expect(Kw::kCurrent) && Expect(Kw::kPassword);
     return true;
   }
-  if (Acc(Kw::kRole)) {
-    if (Acc(Kw::kDefault) || Acc(Kw::kNoneWord)) return true;
-    if (Acc(Kw::kAll)) return !Acc(Kw::kExcept) || RoleList();
+  if (Accept(Kw::kRole)) {
+    if (Accept(Kw::kDefault) || Accept(Kw::kNoneWord)) return true;
+    if (Accept(Kw::kAll)) return !Accept(Kw::kExcept) || RoleList();
     return RoleList();
   }
   if (Is(Kw::kDefault) && Is(Kw::kRole, 1)) {
     pos_ += 2;
-    if (!Acc(Kw::kNoneWord) && !Acc(Kw::kAll) && !RoleList()) return false;
-    return Exp(Kw::kTo) && UserList();
+    if (!Accept(Kw::kNoneWord) && !Accept(Kw::kAll) && !RoleList()) return false;
+    return Expect(Kw::kTo) && UserList();
   }
   if (Is(Kw::kResource) && Is(Kw::kGroup, 1)) {
     pos_ += 2;
     if (!Ident()) return false;
-    if (Acc(Kw::kFor)) {
-      do {
-        if (!Integer()) return false;
-      } while (AccType(TokenType::kComma));
+    if (Accept(Kw::kFor)) {
+      if (!CommaList([&] { return Integer(); })) return false;
     }
     return true;
   }
-  do {
-    if (!SetItem()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return SetItem(); });
 }
 
+// CURRENT_USER[()] | name[@host] | 'name'@'host'
 bool Grammar::User() {
-  if (Acc(Kw::kCurrentUser)) {
-    if (AccType(TokenType::kLParen)) return ExpType(TokenType::kRParen);
+  if (Accept(Kw::kCurrentUser)) {
+    if (AcceptType(TokenType::kLParen)) return ExpectType(TokenType::kRParen);
     return true;
   }
   if (!IdentOrText()) return false;
-  if (AccType(TokenType::kUserVar)) return true;
-  if (AccType(TokenType::kAt)) return IdentOrText();
+  if (AcceptType(TokenType::kUserVar)) return true;
+  if (AcceptType(TokenType::kAt)) return IdentOrText();
   return true;
 }
 
+// user, ...
 bool Grammar::UserList() {
-  do {
-    if (!User()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return User(); });
 }
 
+// role, ...
 bool Grammar::RoleList() { return UserList(); }
 
+// USE db
 bool Grammar::Use() {
   ++pos_;
   return Ident();
 }
 
+// DO expr [[AS] alias], ...
 bool Grammar::Do() {
   ++pos_;
-  do {
-    if (!Expr() || !Alias(false)) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Expr() && Alias(false); });
 }
 
+// CALL [db.]proc [([expr, ...])]
 bool Grammar::Call() {
   ++pos_;
   if (!QualifiedIdent()) return false;
   if (!IsType(TokenType::kLParen)) return true;
   ++pos_;
-  if (AccType(TokenType::kRParen)) return true;
-  return ExprList() && ExpType(TokenType::kRParen);
+  if (AcceptType(TokenType::kRParen)) return true;
+  return ExprList() && ExpectType(TokenType::kRParen);
 }
 
+// PREPARE name FROM {'text' | @var}
 bool Grammar::Prepare() {
   ++pos_;
-  if (!Ident() || !Exp(Kw::kFrom)) return false;
-  if (AccType(TokenType::kUserVar)) return true;
+  if (!Ident() || !Expect(Kw::kFrom)) return false;
+  if (AcceptType(TokenType::kUserVar)) return true;
   return TextLiteral();
 }
 
+// EXECUTE name [USING @var, ...]
 bool Grammar::Execute() {
   ++pos_;
   if (!Ident()) return false;
-  if (Acc(Kw::kUsing)) {
-    do {
-      if (!ExpType(TokenType::kUserVar)) return false;
-    } while (AccType(TokenType::kComma));
+  if (Accept(Kw::kUsing)) {
+    if (!CommaList([&] { return ExpectType(TokenType::kUserVar); })) return false;
   }
   return true;
 }
 
+// DEALLOCATE PREPARE name
 bool Grammar::Deallocate() {
   ++pos_;
-  return Exp(Kw::kPrepare) && Ident();
+  return Expect(Kw::kPrepare) && Ident();
 }
 
+// KILL [CONNECTION | QUERY] expr
 bool Grammar::Kill() {
   ++pos_;
-  if (!Acc(Kw::kConnection)) Acc(Kw::kQuery);
+  if (!Accept(Kw::kConnection)) Accept(Kw::kQuery);
   return Expr();
 }
 
+// LOAD {DATA | XML} [LOW_PRIORITY | CONCURRENT] [LOCAL] INFILE 'f' [REPLACE | IGNORE]
+//   INTO TABLE tbl [PARTITION (...)] [CHARACTER SET cs] [fields/lines] [IGNORE n {LINES | ROWS}]
+//   [(cols)] [SET assignments]
 bool Grammar::LoadData() {
   ++pos_;
-  if (!Acc(Kw::kData) && !Exp(Kw::kXml)) return false;
-  if (!Acc(Kw::kLowPriority)) Acc(Kw::kConcurrent);
-  Acc(Kw::kLocal);
-  if (!Exp(Kw::kInfile) || !TextLiteral()) return false;
-  if (!Acc(Kw::kReplace)) Acc(Kw::kIgnore);
-  if (!Exp(Kw::kInto) || !Exp(Kw::kTable) || !TableName(nullptr)) return false;
+  if (!Accept(Kw::kData) && !Expect(Kw::kXml)) return false;
+  if (!Accept(Kw::kLowPriority)) Accept(Kw::kConcurrent);
+  Accept(Kw::kLocal);
+  if (!Expect(Kw::kInfile) || !TextLiteral()) return false;
+  if (!Accept(Kw::kReplace)) Accept(Kw::kIgnore);
+  if (!Expect(Kw::kInto) || !Expect(Kw::kTable) || !TableName(nullptr)) return false;
   if (Is(Kw::kPartition) && !PartitionNames()) return false;
   if (Is(Kw::kCharacter) && Is(Kw::kSet, 1)) {
     pos_ += 2;
     if (!CharsetName()) return false;
-  } else if (Acc(Kw::kCharset) && !CharsetName()) {
+  } else if (Accept(Kw::kCharset) && !CharsetName()) {
     return false;
   }
-  if (Acc(Kw::kRows)) {
-    if (!Exp(Kw::kIdentified) || !Exp(Kw::kBy) || !TextLiteral()) return false;
+  if (Accept(Kw::kRows)) {
+    if (!Expect(Kw::kIdentified) || !Expect(Kw::kBy) || !TextLiteral()) return false;
   }
   if (!FieldsLinesOptions()) return false;
-  if (Acc(Kw::kIgnore)) {
+  if (Accept(Kw::kIgnore)) {
     if (!Integer()) return false;
-    if (!Acc(Kw::kLines) && !Exp(Kw::kRows)) return false;
+    if (!Accept(Kw::kLines) && !Expect(Kw::kRows)) return false;
   }
-  if (AccType(TokenType::kLParen)) {
+  if (AcceptType(TokenType::kLParen)) {
     if (!IsType(TokenType::kRParen)) {
-      do {
-        if (AccType(TokenType::kUserVar)) continue;
+      if (!CommaList([&] {
+        if (AcceptType(TokenType::kUserVar)) return true;
         if (!Ident()) return false;
         if (IsType(TokenType::kDot) && IsIdent(1)) pos_ += 2;
-      } while (AccType(TokenType::kComma));
+        return true;
+      })) {
+        return false;
+      }
     }
-    if (!ExpType(TokenType::kRParen)) return false;
+    if (!ExpectType(TokenType::kRParen)) return false;
   }
-  if (Acc(Kw::kSet)) return AssignList();
+  if (Accept(Kw::kSet)) return AssignList();
   return true;
 }
 
+// FLUSH [NO_WRITE_TO_BINLOG | LOCAL] {TABLES [tbls] [WITH READ LOCK | FOR EXPORT]
+//   | option, ...}
 bool Grammar::Flush() {
   ++pos_;
-  if (!Acc(Kw::kNoWriteToBinlog)) Acc(Kw::kLocal);
-  if (Acc(Kw::kTable) || Acc(Kw::kTables)) {
+  if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
+  if (Accept(Kw::kTable) || Accept(Kw::kTables)) {
     if (IsIdent() && !Is(Kw::kWith) && !Is(Kw::kFor)) {
       if (!TableNameList()) return false;
     }
-    if (Acc(Kw::kWith)) return Exp(Kw::kRead) && Exp(Kw::kLock);
-    if (Acc(Kw::kFor)) return Exp(Kw::kExport);
+    if (Accept(Kw::kWith)) return Expect(Kw::kRead) && Expect(Kw::kLock);
+    if (Accept(Kw::kFor)) return Expect(Kw::kExport);
     return true;
   }
-  do {
-    if (Acc(Kw::kBinary) || Acc(Kw::kEngine) || Acc(Kw::kError) || Acc(Kw::kGeneral) ||
-        Acc(Kw::kSlow)) {
-      if (!Exp(Kw::kLogs)) return false;
-    } else if (Acc(Kw::kRelay)) {
-      if (!Exp(Kw::kLogs)) return false;
-      if (Acc(Kw::kFor) && (!Exp(Kw::kChannel) || !IdentOrText())) return false;
-    } else if (!(Acc(Kw::kLogs) || Acc(Kw::kHosts) || Acc(Kw::kPrivileges) ||
-                 Acc(Kw::kStatus) || Acc(Kw::kUserResources) || Acc(Kw::kOptimizerCosts))) {
+  return CommaList([&] {
+    if (Accept(Kw::kBinary) || Accept(Kw::kEngine) || Accept(Kw::kError) || Accept(Kw::kGeneral) ||
+        Accept(Kw::kSlow)) {
+      if (!Expect(Kw::kLogs)) return false;
+    } else if (Accept(Kw::kRelay)) {
+      if (!Expect(Kw::kLogs)) return false;
+      if (Accept(Kw::kFor) && (!Expect(Kw::kChannel) || !IdentOrText())) return false;
+    } else if (!(Accept(Kw::kLogs) || Accept(Kw::kHosts) || Accept(Kw::kPrivileges) ||
+                 Accept(Kw::kStatus) || Accept(Kw::kUserResources) || Accept(Kw::kOptimizerCosts))) {
       return Fail("expected a FLUSH option");
     }
-  } while (AccType(TokenType::kComma));
-  return true;
+    return true;
+  });
 }
 
+// {ANALYZE | OPTIMIZE | REPAIR} [NO_WRITE_TO_BINLOG | LOCAL] TABLE tbls [options]
+//   | {CHECK | CHECKSUM} TABLE tbls [options]
 bool Grammar::TableMaintenance() {
-  Kw what = T().keyword;
+  Kw what = Peek().keyword;
   ++pos_;
   if (what != Kw::kCheck && what != Kw::kChecksum) {
-    if (!Acc(Kw::kNoWriteToBinlog)) Acc(Kw::kLocal);
+    if (!Accept(Kw::kNoWriteToBinlog)) Accept(Kw::kLocal);
   }
-  if (!Acc(Kw::kTable) && !Exp(Kw::kTables)) return false;
+  if (!Accept(Kw::kTable) && !Expect(Kw::kTables)) return false;
   if (!TableNameList()) return false;
   switch (what) {
     case Kw::kAnalyze:
       if (Is(Kw::kUpdate) || Is(Kw::kDrop)) {
-        bool update = Acc(Kw::kUpdate);
+        bool update = Accept(Kw::kUpdate);
         if (!update) ++pos_;
-        if (!Exp(Kw::kHistogram) || !Exp(Kw::kOn) || !IdentList()) return false;
-        if (update && Acc(Kw::kWith)) return Integer() && Exp(Kw::kBuckets);
+        if (!Expect(Kw::kHistogram) || !Expect(Kw::kOn) || !IdentList()) return false;
+        if (update && Accept(Kw::kWith)) return Integer() && Expect(Kw::kBuckets);
       }
       return true;
     case Kw::kCheck:
       while (true) {
-        if (Acc(Kw::kFor)) {
-          if (!Exp(Kw::kUpgrade)) return false;
-        } else if (!(Acc(Kw::kQuick) || Acc(Kw::kFast) || Acc(Kw::kMedium) ||
-                     Acc(Kw::kExtended) || Acc(Kw::kChanged))) {
+        if (Accept(Kw::kFor)) {
+          if (!Expect(Kw::kUpgrade)) return false;
+        } else if (!(Accept(Kw::kQuick) || Accept(Kw::kFast) || Accept(Kw::kMedium) ||
+                     Accept(Kw::kExtended) || Accept(Kw::kChanged))) {
           return true;
         }
       }
     case Kw::kRepair:
-      while (Acc(Kw::kQuick) || Acc(Kw::kExtended) || Acc(Kw::kUseFrm)) {
+      while (Accept(Kw::kQuick) || Accept(Kw::kExtended) || Accept(Kw::kUseFrm)) {
       }
       return true;
     case Kw::kChecksum:
-      if (!Acc(Kw::kQuick)) Acc(Kw::kExtended);
+      if (!Accept(Kw::kQuick)) Accept(Kw::kExtended);
       return true;
     default:
       return true;
   }
 }
 
+// privilege [(cols)], ... (roles_only: every item could be a role name)
 bool Grammar::PrivilegeList(bool* roles_only) {
   *roles_only = true;
   do {
-    const Token& t = T();
+    const Token& t = Peek();
     bool privilege = true;
     if (t.type != TokenType::kWord) {
       privilege = false;
@@ -428,7 +455,7 @@ bool Grammar::PrivilegeList(bool* roles_only) {
       switch (t.keyword) {
         case Kw::kAll:
           ++pos_;
-          Acc(Kw::kPrivileges);
+          Accept(Kw::kPrivileges);
           break;
         case Kw::kSelect: case Kw::kInsert: case Kw::kUpdate: case Kw::kDelete:
         case Kw::kReferences: case Kw::kUsage: case Kw::kIndex: case Kw::kExecute:
@@ -438,36 +465,36 @@ bool Grammar::PrivilegeList(bool* roles_only) {
           break;
         case Kw::kAlter:
           ++pos_;
-          Acc(Kw::kRoutine);
+          Accept(Kw::kRoutine);
           break;
         case Kw::kCreate:
           ++pos_;
-          if (Acc(Kw::kTemporary)) {
-            if (!Exp(Kw::kTables)) return false;
-          } else if (!Acc(Kw::kView) && !Acc(Kw::kRoutine) && !Acc(Kw::kUser) &&
-                     !Acc(Kw::kTablespace)) {
-            Acc(Kw::kRole);
+          if (Accept(Kw::kTemporary)) {
+            if (!Expect(Kw::kTables)) return false;
+          } else if (!Accept(Kw::kView) && !Accept(Kw::kRoutine) && !Accept(Kw::kUser) &&
+                     !Accept(Kw::kTablespace)) {
+            Accept(Kw::kRole);
           }
           break;
         case Kw::kDrop:
           ++pos_;
-          Acc(Kw::kRole);
+          Accept(Kw::kRole);
           break;
         case Kw::kGrant:
           ++pos_;
-          if (!Exp(Kw::kOption)) return false;
+          if (!Expect(Kw::kOption)) return false;
           break;
         case Kw::kShow:
           ++pos_;
-          if (!Acc(Kw::kDatabases) && !Exp(Kw::kView)) return false;
+          if (!Accept(Kw::kDatabases) && !Expect(Kw::kView)) return false;
           break;
         case Kw::kLock:
           ++pos_;
-          if (!Exp(Kw::kTables)) return false;
+          if (!Expect(Kw::kTables)) return false;
           break;
         case Kw::kReplication:
           ++pos_;
-          if (!Acc(Kw::kSlave) && !Exp(Kw::kClient)) return false;
+          if (!Accept(Kw::kSlave) && !Expect(Kw::kClient)) return false;
           break;
         default:
           privilege = false;
@@ -479,79 +506,86 @@ bool Grammar::PrivilegeList(bool* roles_only) {
       continue;
     }
     if (!User()) return false;
-  } while (AccType(TokenType::kComma));
+  } while (AcceptType(TokenType::kComma));
   return true;
 }
 
+// [TABLE | FUNCTION | PROCEDURE] {* | *.* | db.* | db.tbl | tbl}
 bool Grammar::PrivilegeLevel() {
-  if (!Acc(Kw::kTable) && !Acc(Kw::kFunction)) Acc(Kw::kProcedure);
-  if (AccType(TokenType::kStar)) {
-    if (AccType(TokenType::kDot)) return ExpType(TokenType::kStar);
+  if (!Accept(Kw::kTable) && !Accept(Kw::kFunction)) Accept(Kw::kProcedure);
+  if (AcceptType(TokenType::kStar)) {
+    if (AcceptType(TokenType::kDot)) return ExpectType(TokenType::kStar);
     return true;
   }
   if (!Ident()) return false;
-  if (AccType(TokenType::kDot)) {
-    if (AccType(TokenType::kStar)) return true;
+  if (AcceptType(TokenType::kDot)) {
+    if (AcceptType(TokenType::kStar)) return true;
     return Ident();
   }
   return true;
 }
 
+// GRANT PROXY ON user TO users [WITH GRANT OPTION] | GRANT privileges ON level TO users
+//   [WITH GRANT OPTION] [AS user ...] | GRANT roles TO users [WITH ADMIN OPTION]
 bool Grammar::Grant() {
   ++pos_;
-  if (Acc(Kw::kProxy)) {
-    if (!Exp(Kw::kOn) || !User() || !Exp(Kw::kTo) || !UserList()) return false;
-    if (Acc(Kw::kWith)) return Exp(Kw::kGrant) && Exp(Kw::kOption);
+  if (Accept(Kw::kProxy)) {
+    if (!Expect(Kw::kOn) || !User() || !Expect(Kw::kTo) || !UserList()) return false;
+    if (Accept(Kw::kWith)) return Expect(Kw::kGrant) && Expect(Kw::kOption);
     return true;
   }
   bool roles_only;
   if (!PrivilegeList(&roles_only)) return false;
-  if (Acc(Kw::kOn)) {
-    if (!PrivilegeLevel() || !Exp(Kw::kTo) || !UserList()) return false;
+  if (Accept(Kw::kOn)) {
+    if (!PrivilegeLevel() || !Expect(Kw::kTo) || !UserList()) return false;
     if (Is(Kw::kWith) && Is(Kw::kGrant, 1)) {
       pos_ += 2;
-      if (!Exp(Kw::kOption)) return false;
+      if (!Expect(Kw::kOption)) return false;
     }
-    if (Acc(Kw::kAs)) {
+    if (Accept(Kw::kAs)) {
       if (!User()) return false;
-      if (Acc(Kw::kWith)) {
-        if (!Exp(Kw::kRole)) return false;
-        if (Acc(Kw::kDefault) || Acc(Kw::kNoneWord)) return true;
-        if (Acc(Kw::kAll)) return !Acc(Kw::kExcept) || RoleList();
+      if (Accept(Kw::kWith)) {
+        if (!Expect(Kw::kRole)) return false;
+        if (Accept(Kw::kDefault) || Accept(Kw::kNoneWord)) return true;
+        if (Accept(Kw::kAll)) return !Accept(Kw::kExcept) || RoleList();
         return RoleList();
       }
     }
     return true;
   }
   if (!roles_only) return Fail("expected ON");
-  if (!Exp(Kw::kTo) || !UserList()) return false;
-  if (Acc(Kw::kWith)) return Exp(Kw::kAdmin) && Exp(Kw::kOption);
+  if (!Expect(Kw::kTo) || !UserList()) return false;
+  if (Accept(Kw::kWith)) return Expect(Kw::kAdmin) && Expect(Kw::kOption);
   return true;
 }
 
+// REVOKE [IF EXISTS] {privileges ON level | ALL [PRIVILEGES], GRANT OPTION | PROXY ON user
+//   | roles} FROM users [IGNORE UNKNOWN USER]
 bool Grammar::Revoke() {
   ++pos_;
   if (Is(Kw::kIf) && Is(Kw::kExists, 1)) pos_ += 2;
   auto tail = [&] {
-    if (Acc(Kw::kIgnore)) return Exp(Kw::kUnknown) && Exp(Kw::kUser);
+    if (Accept(Kw::kIgnore)) return Expect(Kw::kUnknown) && Expect(Kw::kUser);
     return true;
   };
-  if (Acc(Kw::kProxy)) {
-    return Exp(Kw::kOn) && User() && Exp(Kw::kFrom) && UserList() && tail();
+  if (Accept(Kw::kProxy)) {
+    return Expect(Kw::kOn) && User() && Expect(Kw::kFrom) && UserList() && tail();
   }
   bool roles_only;
   if (!PrivilegeList(&roles_only)) return false;
-  if (Acc(Kw::kOn)) {
-    return PrivilegeLevel() && Exp(Kw::kFrom) && UserList() && tail();
+  if (Accept(Kw::kOn)) {
+    return PrivilegeLevel() && Expect(Kw::kFrom) && UserList() && tail();
   }
-  return Exp(Kw::kFrom) && UserList() && tail();
+  return Expect(Kw::kFrom) && UserList() && tail();
 }
 
+// {EXPLAIN | DESCRIBE | DESC} [ANALYZE] [FORMAT = f] {FOR CONNECTION n | statement
+//   | tbl [col | 'pattern']}
 bool Grammar::Explain() {
   ++pos_;
   if (Is(Kw::kAnalyze) && !IsType(TokenType::kDot, 1)) ++pos_;
-  if (Acc(Kw::kFormat)) {
-    if (!ExpType(TokenType::kEq) || !IdentOrText()) return false;
+  if (Accept(Kw::kFormat)) {
+    if (!ExpectType(TokenType::kEq) || !IdentOrText()) return false;
   }
   bool ok;
   if (Is(Kw::kFor) && Is(Kw::kConnection, 1)) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sql/ascii.h"
+
 namespace quillon::sql {
 namespace {
 
@@ -55,8 +57,7 @@ Kw LookupKeyword(std::string_view word) {
   char upper[kLongestKeyword];
   uint32_t h = kHashSeed;
   for (size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char c = AsciiUpper(word[i]);
     upper[i] = c;
     h = HashStep(h, static_cast<unsigned char>(c));
   }

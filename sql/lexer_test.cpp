@@ -179,5 +179,33 @@ TEST(LexerTest, TokensCarryTheirOffsetsAndStayInsideTheText) {
   EXPECT_EQ(tokens[2].begin, 5u);
 }
 
+TEST(LexerTest, ErrorsTellWhatWasLeftOpen) {
+  struct Case {
+    const char* sql;
+    LexError want;
+  } cases[] = {
+      {"SELECT 'abc", LexError::kUnclosedQuote},
+      {"SELECT `abc", LexError::kUnclosedQuote},
+      {"SELECT @'abc", LexError::kUnclosedQuote},
+      {"SELECT X'12", LexError::kUnclosedQuote},
+      {"SELECT 1 /* note", LexError::kUnclosedComment},
+      {"SELECT 1 /*!40000 , 2", LexError::kUnclosedComment},
+      {"SELECT 1 /*!99999 , 2", LexError::kUnclosedComment},
+      {"SELECT 1.5e", LexError::kMalformedLiteral},
+      {"SELECT X'1G'", LexError::kMalformedLiteral},
+      {"SELECT X'123'", LexError::kMalformedLiteral},
+      {"SELECT 1 \\ 2", LexError::kNone},  // a stray byte is a token of its own
+      {"SELECT 1", LexError::kNone},
+  };
+  for (const Case& c : cases) {
+    Lexer lexer;
+    lexer.Reset(c.sql);
+    std::vector<Token> tokens;
+    while (!lexer.done()) lexer.Append(tokens, 2);
+    EXPECT_EQ(lexer.error(), c.want) << c.sql;
+    EXPECT_EQ(tokens.back().type == TokenType::kError, c.want != LexError::kNone) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace quillon::sql

@@ -6,7 +6,6 @@
 namespace quillon::sql {
 
 namespace {
-constexpr int kMaxNesting = 1000;
 constexpr std::string_view kDual = "dual";
 }  // namespace
 
@@ -27,68 +26,107 @@ Parser::~Parser() { delete impl_; }
 
 std::string_view Parser::last_error() const { return impl_->error; }
 
-void Parser::AllowParamMarkers(bool allow) { impl_->grammar.param_markers_ = allow; }
+Parser::Footprint Parser::last_footprint() const {
+  return {impl_->grammar.PeakTokens(), impl_->grammar.PeakBytes()};
+}
 
+void Parser::AllowParamMarkers(bool allow) { impl_->grammar.AllowParamMarkers(allow); }
+
+// Starts a parse of `sql` from a clean state.
 void Grammar::Reset(std::string_view sql) {
+  // Scratch memory that a long statement made large is given back after it.
+  constexpr size_t kKeptTables = 256;
+  constexpr size_t kKeptFailedSubqueries = 256;
   sql_ = sql;
   pos_ = 0;
   failed_ = false;
   err_pos_ = 0;
+  err_token_ = Token{};
   err_msg_ = "";
+  if (tables_.capacity() > kKeptTables) std::vector<TableExpr>().swap(tables_);
   tables_.clear();
-  names_.clear();
+  names_.Reset();
   kind_ = StatementKind::kOther;
   create_table_named_ = false;
   depth_ = 0;
   in_routine_ = 0;
-  failed_subquery_.clear();
-  // The token array of an unusually long statement is not kept for the next one.
-  constexpr size_t kKeptTokens = size_t{1} << 16;
-  if (toks_.capacity() > kKeptTokens && sql.size() + 16 <= kKeptTokens) std::vector<Token>().swap(toks_);
-  lex_ = Tokenize(sql, toks_);
+  open_marks_ = 0;
+  oldest_mark_ = 0;
+  if (failed_subqueries_.capacity() > kKeptFailedSubqueries) std::vector<size_t>().swap(failed_subqueries_);
+  failed_subqueries_.clear();
+  window_.Reset(sql);
+}
+
+size_t Grammar::PeakBytes() const {
+  return window_.peak_bytes() + names_.bytes_held() + tables_.capacity() * sizeof(TableExpr) +
+         failed_subqueries_.capacity() * sizeof(size_t);
 }
 
 const Statement* Parser::Parse(std::string_view sql) {
-  Grammar& g = impl_->grammar;
-  g.Reset(sql);
+  Grammar& grammar = impl_->grammar;
   impl_->statement = Statement{};
   impl_->error.clear();
-  if (!g.ParseStatement()) {
-    const Token& at = g.toks_[std::min(g.err_pos_, g.toks_.size() - 1)];
-    impl_->error = g.err_msg_;
-    impl_->error += " at offset ";
-    impl_->error += std::to_string(at.begin);
-    if (at.type == TokenType::kEnd) {
-      impl_->error += " (end of text)";
-    } else if (at.type == TokenType::kError) {
-      impl_->error += " (unclosed quote or comment, or a malformed literal)";
-    }
+  if (!grammar.Parse(sql)) {
+    impl_->error = grammar.DescribeError();
     return nullptr;
   }
-  impl_->statement.kind = g.kind_;
-  if (g.kind_ == StatementKind::kOther) {
-    g.tables_.clear();
-  } else if (g.kind_ == StatementKind::kSelect && g.tables_.empty()) {
-    TableExpr dual;
-    dual.name = kDual;
-    g.tables_.push_back(dual);
-  }
-  impl_->statement.tables = g.tables_;
+  impl_->statement.kind = grammar.kind();
+  impl_->statement.tables = grammar.tables();
   return &impl_->statement;
 }
 
+// statement [';']: the kind and the tables, "dual" for a SELECT without FROM
+bool Grammar::Parse(std::string_view sql) {
+  Reset(sql);
+  if (!ParseStatement()) return false;
+  if (kind_ == StatementKind::kOther) {
+    tables_.clear();
+  } else if (kind_ == StatementKind::kSelect && tables_.empty()) {
+    TableExpr dual;
+    dual.name = kDual;
+    tables_.push_back(dual);
+  }
+  return true;
+}
+
+std::string Grammar::DescribeError() const {
+  std::string message = err_msg_;
+  message += " at offset ";
+  message += std::to_string(err_token_.begin);
+  switch (err_token_.type) {
+    case TokenType::kEnd:
+      message += " (end of text)";
+      break;
+    case TokenType::kError:
+      switch (window_.lexer().error()) {
+        case LexError::kUnclosedQuote: message += " (unclosed quote)"; break;
+        case LexError::kUnclosedComment: message += " (unclosed comment)"; break;
+        case LexError::kMalformedLiteral: message += " (malformed literal)"; break;
+        case LexError::kTooLong: message += " (text of 4 GiB or more)"; break;
+        case LexError::kNone: break;
+      }
+      break;
+    case TokenType::kStrayChar:
+      message += " (a byte that forms no token)";
+      break;
+    default:
+      break;
+  }
+  return message;
+}
+
+// Keeps the furthest failure: its token, position and message. Always false.
 bool Grammar::Fail(const char* msg) {
   if (!failed_ || pos_ > err_pos_) {
     failed_ = true;
-    err_pos_ = std::min(pos_, toks_.size() - 1);
+    err_token_ = Peek();
+    err_pos_ = pos_;
+    // A position past the last token counts as the last token.
+    const Lexer& lexer = window_.lexer();
+    if (lexer.done()) err_pos_ = std::min(err_pos_, lexer.made() - 1);
     err_msg_ = msg;
   }
   return false;
-}
-
-bool Grammar::Enter() {
-  if (++depth_ > kMaxNesting) return Fail("nesting too deep");
-  return true;
 }
 
 std::string_view Grammar::IdentName(const Token& t) {
@@ -96,37 +134,32 @@ std::string_view Grammar::IdentName(const Token& t) {
   if (t.type != TokenType::kQuotedIdent) return text;
   text = text.substr(1, text.size() - 2);
   if (!(t.flags & kHasEscapes)) return text;
-  // Unquoted names never add up to more than the text, so one reservation at the first
-  // write keeps every view into the buffer valid until the next parse.
-  if (names_.empty() && names_.capacity() < sql_.size()) names_.reserve(sql_.size());
-  if (names_.size() + text.size() > names_.capacity()) return text;
-  size_t start = names_.size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    names_.push_back(text[i]);
-    if (text[i] == '`') ++i;
-  }
-  return std::string_view(names_).substr(start);
+  return names_.Unescape(text);
 }
 
+// Whether the token is a name: back-quoted, or a word that is not reserved.
 bool Grammar::IsIdent(size_t ahead) const {
-  const Token& t = T(ahead);
+  const Token& t = Peek(ahead);
   if (t.type == TokenType::kQuotedIdent) return true;
   return t.type == TokenType::kWord &&
          (t.keyword == Kw::kNone || ClassOf(t.keyword) != KeywordClass::kReserved);
 }
 
+// name
 bool Grammar::Ident() {
   if (!IsIdent()) return Fail("expected an identifier");
   ++pos_;
   return true;
 }
 
+// any word, reserved ones included
 bool Grammar::AnyWord() {
   if (!IsAnyWord()) return Fail("expected a name");
   ++pos_;
   return true;
 }
 
+// name | 'text'
 bool Grammar::IdentOrText() {
   if (IsType(TokenType::kString)) {
     ++pos_;
@@ -135,50 +168,55 @@ bool Grammar::IdentOrText() {
   return Ident();
 }
 
+// integer | decimal | float | hex | bit number
 bool Grammar::Number() {
-  switch (Ty()) {
-    case TokenType::kInteger:
-    case TokenType::kDecimal:
-    case TokenType::kFloat:
-    case TokenType::kHexNumber:
-    case TokenType::kBitNumber:
-      ++pos_;
-      return true;
-    default:
-      return Fail("expected a number");
-  }
+  if (!IsNumber(PeekType())) return Fail("expected a number");
+  ++pos_;
+  return true;
 }
 
+// 'text' ['text']...
 bool Grammar::TextLiteral() {
-  if (!AccType(TokenType::kString)) return Fail("expected a string");
-  while (AccType(TokenType::kString)) {
+  if (!AcceptType(TokenType::kString)) return Fail("expected a string");
+  while (AcceptType(TokenType::kString)) {
   }
   return true;
 }
 
+// name, ...
 bool Grammar::IdentList() {
-  do {
-    if (!Ident()) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return Ident(); });
 }
 
+// '(' name, ... ')'
 bool Grammar::ParenIdentList() {
-  return ExpType(TokenType::kLParen) && IdentList() && ExpType(TokenType::kRParen);
+  return ExpectType(TokenType::kLParen) && IdentList() && ExpectType(TokenType::kRParen);
 }
 
+// name [. name]
 bool Grammar::QualifiedIdent() {
   if (!Ident()) return false;
-  if (AccType(TokenType::kDot)) return Ident();
+  if (AcceptType(TokenType::kDot)) return Ident();
   return true;
 }
 
+// col [. col [. col]]
+bool Grammar::ColumnRef() {
+  if (!Ident()) return false;
+  for (int i = 0; i < 2 && IsType(TokenType::kDot); ++i) {
+    ++pos_;
+    if (!Ident()) return false;
+  }
+  return true;
+}
+
+// [db .] tbl, into `e` when given
 bool Grammar::TableName(TableExpr* e) {
   if (!IsIdent()) return Fail("expected a table name");
-  const Token& first = T();
+  const Token& first = Peek();
   ++pos_;
   if (IsType(TokenType::kDot) && IsIdent(1)) {
-    const Token& second = T(1);
+    const Token& second = Peek(1);
     pos_ += 2;
     if (e) {
       e->qualifier = IdentName(first);
@@ -190,143 +228,140 @@ bool Grammar::TableName(TableExpr* e) {
   return true;
 }
 
+// tbl, ...
 bool Grammar::TableNameList() {
-  do {
-    if (!TableName(nullptr)) return false;
-  } while (AccType(TokenType::kComma));
-  return true;
+  return CommaList([&] { return TableName(nullptr); });
 }
 
+// statement [';'] end; a comment alone parses, and so does a CREATE TABLE whose
+//   name was read and whose rest fails at a real token
 bool Grammar::ParseStatement() {
   if (IsType(TokenType::kEnd)) {
-    if (lex_.saw_plain_comment) return true;
+    if (window_.lexer().saw_plain_comment()) return true;
     return Fail("empty statement");
   }
-  if (IsType(TokenType::kSemicolon) && IsType(TokenType::kEnd, 1) && lex_.saw_plain_comment) {
+  if (IsType(TokenType::kSemicolon) && IsType(TokenType::kEnd, 1) &&
+      window_.lexer().saw_plain_comment()) {
     return true;
   }
   bool ok = PlainStatement();
   if (ok) {
-    AccType(TokenType::kSemicolon);
+    AcceptType(TokenType::kSemicolon);
     if (IsType(TokenType::kEnd)) return true;
     failed_ = false;
     Fail("text after the statement");
   }
   if (!create_table_named_ || !failed_) return false;
-  // A CREATE TABLE whose name was read counts when it fails at a real token before the
-  // ';' that ends the text.
-  // A stray character forms no token of the dialect, like an unclosed quote.
-  TokenType at = toks_[err_pos_].type;
+  // A CREATE TABLE whose name was read counts when it fails at a real token and no ';'
+  // ends it before that token, or only blanks and comments follow the ';' that ends it.
+  // Characters after the failing token that form no token (an unclosed quote, a stray
+  // byte) do not matter. A stray character forms no token of the dialect either.
+  TokenType at = err_token_.type;
   if (at == TokenType::kEnd || at == TokenType::kSemicolon || at == TokenType::kError ||
       at == TokenType::kStrayChar) {
     return false;
   }
-  for (size_t i = err_pos_; i < toks_.size(); ++i) {
-    TokenType t = toks_[i].type;
-    if (t == TokenType::kError || t == TokenType::kStrayChar) return false;
-    if (t == TokenType::kEnd) break;
-    if (t == TokenType::kSemicolon) {
-      if (i + 1 < toks_.size() && toks_[i + 1].type == TokenType::kEnd) break;
-      return false;
-    }
-  }
-  for (size_t i = 0; i < err_pos_; ++i) {
-    if (toks_[i].type == TokenType::kSemicolon) return false;
+  const Lexer& lexer = window_.lexer();
+  if (lexer.first_semicolon() < err_pos_) return false;
+  window_.LexToEnd();
+  size_t semicolon = lexer.first_semicolon();
+  if (semicolon != Lexer::kNone) {
+    // Only the end may follow it: the ';' and kEnd are the last two tokens.
+    bool ends_text = lexer.made() == semicolon + 2 && window_.last().type == TokenType::kEnd;
+    if (!ends_text) return false;
   }
   kind_ = StatementKind::kOther;
   tables_.clear();
   return true;
 }
 
+// One statement, chosen by its first word.
 bool Grammar::PlainStatement() {
-  if (!Enter()) return false;
-  bool ok = [&] {
-    const Token& t = T();
-    if (t.type == TokenType::kLParen) return QueryStatement();
-    if (t.type != TokenType::kWord) return Fail("expected a statement");
-    switch (t.keyword) {
-      case Kw::kSelect:
-      case Kw::kTable:
-      case Kw::kValues:
-        return QueryStatement();
-      case Kw::kWith:
-        return WithPrefixed();
-      case Kw::kInsert:
-        return Insert(false);
-      case Kw::kReplace:
-        return Insert(true);
-      case Kw::kUpdate:
-        return Update();
-      case Kw::kDelete:
-        return Delete();
-      case Kw::kBegin:
-        return Begin();
-      case Kw::kCommit:
-        return CommitOrRollback(false);
-      case Kw::kRollback:
-        return CommitOrRollback(true);
-      case Kw::kStart:
-        return StartStmt();
-      case Kw::kSavepoint:
-        return Savepoint();
-      case Kw::kRelease:
-        return Release();
-      case Kw::kXa:
-        return Xa();
-      case Kw::kLock:
-        return Lock();
-      case Kw::kUnlock:
-        return Unlock();
-      case Kw::kSet:
-        return Set();
-      case Kw::kCreate:
-        return Create();
-      case Kw::kAlter:
-        return Alter();
-      case Kw::kDrop:
-        return Drop();
-      case Kw::kTruncate:
-        return Truncate();
-      case Kw::kRename:
-        return Rename();
-      case Kw::kGrant:
-        return Grant();
-      case Kw::kRevoke:
-        return Revoke();
-      case Kw::kFlush:
-        return Flush();
-      case Kw::kAnalyze:
-      case Kw::kOptimize:
-      case Kw::kCheck:
-      case Kw::kRepair:
-      case Kw::kChecksum:
-        return TableMaintenance();
-      case Kw::kUse:
-        return Use();
-      case Kw::kDo:
-        return Do();
-      case Kw::kCall:
-        return Call();
-      case Kw::kPrepare:
-        return Prepare();
-      case Kw::kExecute:
-        return Execute();
-      case Kw::kDeallocate:
-        return Deallocate();
-      case Kw::kKill:
-        return Kill();
-      case Kw::kLoad:
-        return LoadData();
-      case Kw::kExplain:
-      case Kw::kDescribe:
-      case Kw::kDesc:
-        return Explain();
-      default:
-        return Fail("unknown statement");
-    }
-  }();
-  Leave();
-  return ok;
+  NestingGuard nesting(*this);
+  if (!nesting.entered()) return false;
+  const Token& t = Peek();
+  if (t.type == TokenType::kLParen) return QueryStatement();
+  if (t.type != TokenType::kWord) return Fail("expected a statement");
+  switch (t.keyword) {
+    case Kw::kSelect:
+    case Kw::kTable:
+    case Kw::kValues:
+      return QueryStatement();
+    case Kw::kWith:
+      return WithPrefixed();
+    case Kw::kInsert:
+      return Insert(false);
+    case Kw::kReplace:
+      return Insert(true);
+    case Kw::kUpdate:
+      return Update();
+    case Kw::kDelete:
+      return Delete();
+    case Kw::kBegin:
+      return Begin();
+    case Kw::kCommit:
+      return CommitOrRollback(false);
+    case Kw::kRollback:
+      return CommitOrRollback(true);
+    case Kw::kStart:
+      return StartStmt();
+    case Kw::kSavepoint:
+      return Savepoint();
+    case Kw::kRelease:
+      return Release();
+    case Kw::kXa:
+      return Xa();
+    case Kw::kLock:
+      return Lock();
+    case Kw::kUnlock:
+      return Unlock();
+    case Kw::kSet:
+      return Set();
+    case Kw::kCreate:
+      return Create();
+    case Kw::kAlter:
+      return Alter();
+    case Kw::kDrop:
+      return Drop();
+    case Kw::kTruncate:
+      return Truncate();
+    case Kw::kRename:
+      return Rename();
+    case Kw::kGrant:
+      return Grant();
+    case Kw::kRevoke:
+      return Revoke();
+    case Kw::kFlush:
+      return Flush();
+    case Kw::kAnalyze:
+    case Kw::kOptimize:
+    case Kw::kCheck:
+    case Kw::kRepair:
+    case Kw::kChecksum:
+      return TableMaintenance();
+    case Kw::kUse:
+      return Use();
+    case Kw::kDo:
+      return Do();
+    case Kw::kCall:
+      return Call();
+    case Kw::kPrepare:
+      return Prepare();
+    case Kw::kExecute:
+      return Execute();
+    case Kw::kDeallocate:
+      return Deallocate();
+    case Kw::kKill:
+      return Kill();
+    case Kw::kLoad:
+      return LoadData();
+    case Kw::kExplain:
+    case Kw::kDescribe:
+    case Kw::kDesc:
+      return Explain();
+    default:
+      return Fail("unknown statement");
+  }
 }
 
 }  // namespace quillon::sql

@@ -61,6 +61,14 @@ class Parser {
   const Statement* Parse(std::string_view sql);
   // Why the last Parse failed (for tests and diagnostics only).
   std::string_view last_error() const;
+  // What the last Parse held at its peak: tokens at once, and bytes of scratch memory (the
+  // token window, unescaped names, the table list, failed subquery positions). It does not
+  // grow with the length of a statement, only with the stretch the grammar may step back over.
+  struct Footprint {
+    size_t peak_tokens = 0;
+    size_t peak_bytes = 0;
+  };
+  Footprint last_footprint() const;
   // Lets '?' markers stand for values, as in prepared-statement text. Off by default: the
   // text of a logged statement never holds them, and the server rejects them there.
   void AllowParamMarkers(bool allow);

@@ -7,68 +7,120 @@
 
 #include "sql/keywords.h"
 #include "sql/lexer.h"
+#include "sql/name_store.h"
 #include "sql/parser.h"
+#include "sql/token_window.h"
 
 namespace quillon::sql {
 
-// Where a failed alternative must rewind to.
-struct ParseMark {
-  size_t pos;
-  size_t tables;
-  size_t names;
+class Grammar;
+
+// Where a failed alternative must rewind to. While one lives, the tokens from its position
+// on are kept; marks live in nested scopes, so the first one open is the oldest.
+class ParseMark {
+ public:
+  explicit ParseMark(Grammar& grammar);
+  ~ParseMark();
+  ParseMark(const ParseMark&) = delete;
+  ParseMark& operator=(const ParseMark&) = delete;
+
+ private:
+  friend class Grammar;
+  Grammar& grammar_;
+  size_t pos_;
+  size_t tables_;
+  NameStore::Mark names_;
+};
+
+// Counts one level of nesting for as long as it lives; past the limit the parse fails.
+// A level refused is still counted, as alternatives retried after it find the limit nearer.
+class NestingGuard {
+ public:
+  explicit NestingGuard(Grammar& grammar);
+  ~NestingGuard();
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  Grammar& grammar_;
+  bool entered_;
 };
 
 class Grammar {
  public:
-  // Parses the tokens of `sql` as one statement; false on a syntax error.
-  bool ParseStatement();
+  // Parses `sql` as one statement; false on a syntax error. The kind and the tables stay
+  // valid until the next call.
+  bool Parse(std::string_view sql);
+  StatementKind kind() const { return kind_; }
+  const std::vector<TableExpr>& tables() const { return tables_; }
+  // Why the last Parse failed, and where.
+  std::string DescribeError() const;
+  void AllowParamMarkers(bool allow) { param_markers_ = allow; }
+  // The most tokens, and bytes of scratch memory, the last parse held at once.
+  size_t PeakTokens() const { return window_.peak_tokens(); }
+  size_t PeakBytes() const;
+
+ private:
+  friend class ParseMark;
+  friend class NestingGuard;
 
   void Reset(std::string_view sql);
+  bool ParseStatement();
 
   std::string_view sql_;
-  std::vector<Token> toks_;
-  LexResult lex_;
-  size_t pos_ = 0;
+  size_t pos_ = 0;  // the index of the next token to read
+  // The furthest failure so far: its token, position and message.
   bool failed_ = false;
   size_t err_pos_ = 0;
+  Token err_token_;
   const char* err_msg_ = "";
-  std::vector<TableExpr> tables_;
-  std::string names_;
+  std::vector<TableExpr> tables_;  // the statement's table list, as the rules find it
   StatementKind kind_ = StatementKind::kOther;
   bool param_markers_ = false;
   // Set once CREATE TABLE has read its table name: the rest may then fail leniently.
   bool create_table_named_ = false;
 
- private:
   // ---- token access ----
-  const Token& T(size_t ahead = 0) const {
-    size_t i = pos_ + ahead;
-    return i < toks_.size() ? toks_[i] : toks_.back();
+  Token Peek(size_t ahead = 0) const {
+    size_t index = pos_ + ahead;
+    if (window_.Holds(index)) [[likely]] return window_.Get(index);
+    return window_.Fetch(index, KeepFrom());
   }
-  TokenType Ty(size_t ahead = 0) const { return T(ahead).type; }
+  // The oldest token the grammar may still step back to.
+  size_t KeepFrom() const { return open_marks_ > 0 ? oldest_mark_ : pos_; }
+  TokenType PeekType(size_t ahead = 0) const { return Peek(ahead).type; }
   bool Is(Kw kw, size_t ahead = 0) const {
-    const Token& t = T(ahead);
+    const Token& t = Peek(ahead);
     return t.type == TokenType::kWord && t.keyword == kw;
   }
-  bool IsType(TokenType type, size_t ahead = 0) const { return T(ahead).type == type; }
-  bool Acc(Kw kw) {
+  bool IsType(TokenType type, size_t ahead = 0) const { return Peek(ahead).type == type; }
+  bool Accept(Kw kw) {
     if (!Is(kw)) return false;
     ++pos_;
     return true;
   }
-  bool AccType(TokenType type) {
+  bool AcceptType(TokenType type) {
     if (!IsType(type)) return false;
     ++pos_;
     return true;
   }
-  bool Exp(Kw kw) { return Acc(kw) || Fail("unexpected token"); }
-  bool ExpType(TokenType type) { return AccType(type) || Fail("unexpected token"); }
+  bool Expect(Kw kw) { return Accept(kw) || Fail("unexpected token"); }
+  bool ExpectType(TokenType type) { return AcceptType(type) || Fail("unexpected token"); }
   bool Fail(const char* msg);
-  ParseMark Mark() const { return {pos_, tables_.size(), names_.size()}; }
+  // item {',' item}...: `item` reads one and returns false on a syntax error.
+  template <typename ReadItem>
+  bool CommaList(ReadItem&& item) {
+    do {
+      if (!item()) return false;
+    } while (AcceptType(TokenType::kComma));
+    return true;
+  }
+  ParseMark Mark() { return ParseMark(*this); }
   void Restore(const ParseMark& m) {
-    pos_ = m.pos;
-    tables_.resize(m.tables);
-    names_.resize(m.names);
+    pos_ = m.pos_;
+    tables_.resize(m.tables_);
+    names_.Restore(m.names_);
   }
   std::string_view Text(const Token& t) const { return sql_.substr(t.begin, t.end - t.begin); }
   std::string_view IdentName(const Token& t);
@@ -77,24 +129,29 @@ class Grammar {
   bool Ident();
   bool IdentOrText();  // an identifier or a string
   bool IsAnyWord(size_t ahead = 0) const {
-    return Ty(ahead) == TokenType::kWord || Ty(ahead) == TokenType::kQuotedIdent;
+    return PeekType(ahead) == TokenType::kWord || PeekType(ahead) == TokenType::kQuotedIdent;
   }
   bool AnyWord();  // any word, keywords included
-  bool IsInteger() const { return Ty() == TokenType::kInteger; }
-  bool Integer() { return AccType(TokenType::kInteger) || Fail("expected a number"); }
+  bool IsInteger() const { return PeekType() == TokenType::kInteger; }
+  bool Integer() { return AcceptType(TokenType::kInteger) || Fail("expected a number"); }
   bool Number();
   bool TextLiteral();  // one or more adjacent strings
-  bool EqOpt() { return AccType(TokenType::kEq) || AccType(TokenType::kAssign) || true; }
+  bool EqOpt() { return AcceptType(TokenType::kEq) || AcceptType(TokenType::kAssign) || true; }
   bool ParenIdentList();
   bool IdentList();
   bool QualifiedIdent();  // ident ['.' ident]
+  bool ColumnRef();       // col ['.' col ['.' col]]
   bool TableName(TableExpr* e);
   bool TableNameList();
-  bool Enter();
-  void Leave() { --depth_; }
-  int depth_ = 0;
-  // Token positions where a subquery was tried and failed, so retries are not repeated.
-  std::vector<uint8_t> failed_subquery_;
+  int depth_ = 0;  // rules entered through a NestingGuard
+  mutable TokenWindow window_;
+  NameStore names_;
+  int open_marks_ = 0;
+  size_t oldest_mark_ = 0;
+  // Sorted token positions where a subquery was tried and failed, so retries are not
+  // repeated; only those inside the token window are kept.
+  std::vector<size_t> failed_subqueries_;
+  void RememberFailedSubquery(size_t at);
 
   // ---- expressions (grammar_expr.cpp) ----
   bool Expr();
@@ -118,6 +175,11 @@ class Grammar {
   bool CharsetSpec();
   bool CharsetName();
   bool SpecialFunction(bool* handled);
+  bool FunctionOnlyCall(Kw kw, bool* handled);
+  bool KeywordFunction(Kw kw, bool call, bool* handled);
+  void SkipNameAndParen();
+  bool CloseParen();
+  bool OptionalPrecision();
   bool AggregateOrWindow(bool* handled);
   bool OverClause();
   bool WindowSpec();
@@ -132,7 +194,6 @@ class Grammar {
   bool ExprOrDefault();
 
   // ---- queries (grammar_query.cpp) ----
- public:
   struct QueryCtx {
     std::vector<TableExpr>* out = nullptr;  // where the FROM list goes, when it matters
     bool top = false;                       // the statement's own query: INTO allowed
@@ -140,7 +201,6 @@ class Grammar {
     bool into_seen = false;
   };
 
- private:
   bool QueryExpr(QueryCtx& ctx);
   bool QueryBody(QueryCtx& ctx);
   bool QueryOperand(QueryCtx& ctx);
@@ -221,6 +281,11 @@ class Grammar {
   bool TableElement();
   bool ColumnDefinition();
   bool DataType();
+  bool NumericType(Kw kw, bool* handled);
+  bool CharacterType(Kw kw, bool* handled);
+  bool OptionalLength(bool two);
+  bool RequiredLength();
+  bool NumericFlags();
   bool ColumnAttributes();
   bool References();
   bool KeyPartList();
@@ -228,11 +293,25 @@ class Grammar {
   bool ConstraintDef(bool* handled);
   bool TableOptions(bool commas);
   bool TableOption(bool* handled);
+  bool NamedTableOption(Kw kw, bool* handled);
+  bool OptionNumber();
+  bool OptionText();
+  bool OptionName();
+  bool OptionNumberOrDefault();
+  bool OptionCharset();
   bool PartitionBy();
   bool PartitionDefinition();
   bool PartitionOptions();
   bool AlterTable();
   bool AlterItem();
+  bool AlterAdd();
+  bool AlterDrop();
+  bool AlterAlter();
+  bool AlterConvert();
+  bool AlterPartition(bool* handled);
+  bool ColumnPlace();
+  void NoWriteToBinlogOpt();
+  bool PartitionNamesOrAll();
   bool AlterDatabase();
   bool DatabaseOptions();
   bool CreateDatabase();
@@ -245,6 +324,9 @@ class Grammar {
   bool CreateRoutine(bool function);
   bool CreateTrigger();
   bool CreateEvent();
+  bool EventSchedule();
+  bool IfNotExists();
+  bool IfExists();
   bool AlterEvent();
   bool RoutineCharacteristics(bool alter);
   bool Definer();
@@ -262,5 +344,26 @@ class Grammar {
   bool PlainStatement();
   int in_routine_ = 0;
 };
+
+inline ParseMark::ParseMark(Grammar& grammar)
+    : grammar_(grammar),
+      pos_(grammar.pos_),
+      tables_(grammar.tables_.size()),
+      names_(grammar.names_.mark()) {
+  if (grammar.open_marks_++ == 0) grammar.oldest_mark_ = pos_;
+}
+
+inline ParseMark::~ParseMark() { --grammar_.open_marks_; }
+
+inline constexpr int kMaxNesting = 1000;
+
+inline NestingGuard::NestingGuard(Grammar& grammar)
+    : grammar_(grammar), entered_(++grammar.depth_ <= kMaxNesting) {
+  if (!entered_) grammar.Fail("nesting too deep");
+}
+
+inline NestingGuard::~NestingGuard() {
+  if (entered_) --grammar_.depth_;
+}
 
 }  // namespace quillon::sql

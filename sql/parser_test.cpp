@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillon::sql {
 namespace {
@@ -61,6 +63,13 @@ TEST(ParserTest, StatementKindsAndTables) {
       {"SELECT 1", "SELECT dual"},
       {"SELECT 1 FROM DUAL", "SELECT DUAL"},
       {"select 1 from dual where 1", "SELECT dual"},
+      {"SELECT 1 FROM DUAL AS x", "SELECT DUAL@x"},
+      {"SELECT 1 FROM DUAL, t", "SELECT DUAL t"},
+      {"SELECT * FROM t1, dual", "SELECT t1 dual"},
+      {"INSERT INTO dual VALUES (1)", "INSERT dual"},
+      {"UPDATE dual SET a = 1", "UPDATE dual"},
+      {"DELETE FROM dual", "DELETE dual"},
+      {"SELECT dual.a FROM dual", "SELECT dual"},
       {"SELECT 1 UNION SELECT 2", "OTHER"},
       {"SELECT * FROM t1, db2.t2, t1", "SELECT t1 db2.t2 t1"},
       {"SELECT * FROM t1 JOIN t2 ON t1.a = t2.a", "SELECT join"},
@@ -146,10 +155,21 @@ TEST(ParserTest, CreateTableLenientTail) {
       {"CREATE TABLE t (a INET6)", "OTHER"},
       {"CREATE TABLE t (a INT) garbage; SELECT 1", "FAIL"},
       {"CREATE TABLE t (a INT) garbage ;", "OTHER"},
-      {"CREATE TABLE t (a INT) garbage 'unclosed", "FAIL"},
-      {"CREATE TABLE t (a INT);;", "FAIL"},
+      // What follows the failing token and forms no token does not matter.
+      {"CREATE TABLE t (a INT) garbage 'unclosed", "OTHER"},
+      {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING 'x", "OTHER"},
+      {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING \\", "OTHER"},
+      {"CREATE TABLE t (a INT) WITH SYSTEM VERSIONING /* unclosed", "OTHER"},
+      {"CREATE TABLE t (a INT) garbage \\ more;", "OTHER"},
+      {"CREATE TABLE t (a INT) garbage 'quoted ; text", "OTHER"},
+      // ... but the failing token itself must be one, and a ';' ends the text.
       {"CREATE TABLE t (a INT) \f", "FAIL"},
-      {"CREATE TABLE t (a INT) garbage \\", "FAIL"},
+      {"CREATE TABLE t (a INT) 'unclosed", "FAIL"},
+      {"CREATE TABLE t (a INT) garbage; 'x", "FAIL"},
+      {"CREATE TABLE t (a INT) garbage; \\", "FAIL"},
+      {"CREATE TABLE t (a INT) garbage \\; SELECT 1", "FAIL"},
+      {"CREATE TABLE t (a INT) garbage ; -- done\n", "OTHER"},
+      {"CREATE TABLE t (a INT);;", "FAIL"},
       {"CREATE OR REPLACE TABLE t (a INT)", "FAIL"},
       {"CREATE TABLE", "FAIL"},
       {"CREATE TABLE IF NOT EXISTS `db`.`t` (`id` int NOT NULL AUTO_INCREMENT, PRIMARY KEY "
@@ -485,6 +505,67 @@ TEST(ParserTest, ResultsOfOneParseDoNotLeakIntoTheNext) {
   stmt = parser.Parse("BEGIN");
   ASSERT_NE(stmt, nullptr);
   EXPECT_TRUE(stmt->tables.empty());
+}
+
+// Texts of about `bytes` bytes: `head`, then `item` (given its number) repeated with commas
+// between, then `tail`.
+template <typename Item>
+std::string Repeated(size_t bytes, std::string_view head, Item item, std::string_view tail) {
+  std::string sql(head);
+  for (int i = 0; sql.size() < bytes; ++i) {
+    if (i > 0) sql += ',';
+    sql += item(i);
+  }
+  sql += tail;
+  return sql;
+}
+
+TEST(ParserTest, LongStatementsParseInABoundedFootprint) {
+  auto dense_row = [](int i) {
+    std::string v = std::to_string(i % 1000);
+    return "(" + v + ",'v" + v + "',861)";
+  };
+  auto number = [](int i) { return std::to_string(i); };
+  auto statements = [&](size_t bytes) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {Repeated(bytes, "INSERT INTO t1 VALUES ", dense_row, ""), "INSERT t1"},
+        {"INSERT INTO `db`.`t``2` VALUES ('" + std::string(bytes, 'x') + "')", "INSERT db.t`2"},
+        {Repeated(bytes, "DELETE FROM t3 WHERE id IN (", number, ")"), "DELETE t3"},
+        {Repeated(bytes, "WITH c AS (SELECT 1) UPDATE t4 SET a = 1 WHERE id IN (", number, ")"),
+         "UPDATE t4"},
+        {Repeated(bytes, "CREATE TABLE t5 (a INT) garbage ", number, " ;"), "OTHER"},
+    };
+  };
+  Parser parser;
+  auto footprints = [&](size_t bytes) {
+    std::vector<Parser::Footprint> out;
+    for (const auto& [sql, want] : statements(bytes)) {
+      EXPECT_EQ(Describe(parser, sql), want) << sql.substr(0, 60) << "\n" << parser.last_error();
+      out.push_back(parser.last_footprint());
+    }
+    return out;
+  };
+  // The second round of short ones: the first one's leftovers (a block of names) are kept.
+  footprints(size_t{16} << 10);
+  std::vector<Parser::Footprint> small = footprints(size_t{16} << 10);
+  std::vector<Parser::Footprint> large = footprints(size_t{6} << 20);
+  for (size_t i = 0; i < small.size(); ++i) {
+    EXPECT_LE(large[i].peak_tokens, small[i].peak_tokens) << "statement " << i;
+    EXPECT_LE(large[i].peak_bytes, small[i].peak_bytes) << "statement " << i;
+    EXPECT_LE(large[i].peak_bytes, size_t{64} << 10) << "statement " << i;
+  }
+}
+
+TEST(ParserTest, ScratchMemoryOfALongBacktrackingStretchIsGivenBack) {
+  Parser parser;
+  // A derived table may turn out not to be one, so its tokens are kept until it is read.
+  std::string derived = Repeated(
+      size_t{1} << 20, "SELECT * FROM (SELECT a FROM t WHERE a IN (", [](int i) { return std::to_string(i); },
+      ")) AS d");
+  EXPECT_EQ(Describe(parser, derived), "SELECT derived@d");
+  EXPECT_GT(parser.last_footprint().peak_tokens, size_t{100000});
+  EXPECT_EQ(Describe(parser, "SELECT 1"), "SELECT dual");
+  EXPECT_LE(parser.last_footprint().peak_bytes, size_t{64} << 10);
 }
 
 }  // namespace
