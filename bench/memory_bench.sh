@@ -106,8 +106,7 @@ peak_rss() {
   awk '{ printf "%.1f", $1 / 1024 }' "$WORK/rss.txt"
 }
 
-# The largest statement of binlog $1, in bytes: the binlog's size over its statement count is
-# close enough for these files, whose statements are all of one size.
+# The largest statement of binlog $1, in bytes, as generate_sql writes it.
 largest_statement() {
   case $(basename "$1") in
     dense64.*) echo $((64 * MIB)) ;;
@@ -115,25 +114,20 @@ largest_statement() {
   esac
 }
 
-holdings_mib() {
+# The mode's own holdings (its flush limit of text and two page buffers) and the usage text's
+# promise, both in MiB.
+read_mode_limits() {
   case $1 in
-    low-memory) echo 3 ;;
-    balanced) echo 14 ;;
-    high-compression) echo 228 ;;
-  esac
-}
-
-promise_mib() {
-  case $1 in
-    low-memory) echo 150 ;;
-    balanced) echo 300 ;;
-    high-compression) echo 1024 ;;
+    low-memory) HOLDINGS_MIB=3 PROMISE_MIB=150 ;;
+    balanced) HOLDINGS_MIB=14 PROMISE_MIB=300 ;;
+    high-compression) HOLDINGS_MIB=228 PROMISE_MIB=1024 ;;
   esac
 }
 
 printf '%-10s %-16s %10s %10s %12s %10s %10s\n' binlog mode "peak(MiB)" "base(MiB)" "(RSS-base)/S" "bound" "promise"
 failures=0
 for mode in $MODES; do
+  read_mode_limits "$mode"
   base_rss=$(peak_rss "$ROOT/testdata/binlog/statement.000001" "$mode")
   for kind in $KINDS; do
     file=$BINLOG_DIR/$kind.000001
@@ -143,7 +137,7 @@ for mode in $MODES; do
       continue
     fi
     read -r per_s bound_ok promise_ok < <(awk -v r="$rss" -v b="$base_rss" -v s="$size" -v m="$MIB" \
-      -v h="$(holdings_mib "$mode")" -v p="$(promise_mib "$mode")" 'BEGIN {
+      -v h="$HOLDINGS_MIB" -v p="$PROMISE_MIB" 'BEGIN {
         smib = s / m
         printf "%.2f %s %s\n", (r - b) / smib, (r <= b + h + 4 * smib ? "ok" : "OVER"), (r < p ? "ok" : "OVER") }')
     printf '%-10s %-16s %10s %10s %12s %10s %10s\n' "$kind" "$mode" "$rss" "$base_rss" "$per_s" "$bound_ok" "$promise_ok"
