@@ -971,7 +971,9 @@ struct Writer::Impl {
     footer->EndStruct();
   }
 
-  void WriteColumnChunk(ThriftWriter* footer, const Column& column, const ChunkRecord& chunk) const {
+  // `spliced` is the buffer `footer` writes into; the text bounds are spliced in, not copied.
+  void WriteColumnChunk(ThriftWriter* footer, const Column& column, const ChunkRecord& chunk,
+                        SplicedBytes* spliced) const {
     using field::ColumnMetaData;
     footer->BeginStructElement();
     footer->I64(field::ColumnChunk::file_offset, 0);
@@ -988,7 +990,7 @@ struct Writer::Impl {
     footer->I64(ColumnMetaData::total_compressed_size, chunk.total_compressed);
     footer->I64(ColumnMetaData::data_page_offset, chunk.data_page_offset);
     WriteStatistics(footer, ColumnMetaData::statistics, chunk.min_value,
-                    chunk.max_is_min ? chunk.min_value : chunk.max_value, false);
+                    chunk.max_is_min ? chunk.min_value : chunk.max_value, false, column.is_text ? spliced : nullptr);
     footer->BeginList(ColumnMetaData::encoding_stats, ThriftType::kStruct, 1);
     footer->BeginStructElement();
     footer->I32(field::PageEncodingStats::page_type, PageType::DATA_PAGE_V2);
@@ -1003,14 +1005,15 @@ struct Writer::Impl {
     footer->EndStruct();
   }
 
-  void WriteRowGroupMetaData(ThriftWriter* footer, const RowGroupRecord& group, int16_t ordinal) const {
+  void WriteRowGroupMetaData(ThriftWriter* footer, const RowGroupRecord& group, int16_t ordinal,
+                             SplicedBytes* spliced) const {
     using field::RowGroup;
     const ChunkRecord& id_chunk = group.chunks[0];
     const ChunkRecord& query_chunk = group.chunks[1];
     footer->BeginStructElement();
     footer->BeginList(RowGroup::columns, ThriftType::kStruct, 2);
-    WriteColumnChunk(footer, id, id_chunk);
-    WriteColumnChunk(footer, query, query_chunk);
+    WriteColumnChunk(footer, id, id_chunk, spliced);
+    WriteColumnChunk(footer, query, query_chunk, spliced);
     footer->I64(RowGroup::total_byte_size, id_chunk.total_uncompressed + query_chunk.total_uncompressed);
     footer->I64(RowGroup::num_rows, group.num_rows);
     footer->I64(RowGroup::file_offset, group.file_offset);
@@ -1022,8 +1025,10 @@ struct Writer::Impl {
   // FileMetaData, its length and the closing magic.
   Status WriteFooter() {
     using field::FileMetaData;
-    std::string bytes;
-    ThriftWriter footer(&bytes);
+    // The chunk statistics hold whole texts, which may be long: they go to the file from
+    // where the row-group records keep them.
+    SplicedBytes spliced;
+    ThriftWriter footer(&spliced.bytes);
     footer.I32(FileMetaData::version, 2);
     WriteSchema(&footer);
     int64_t num_rows = 0;
@@ -1031,7 +1036,7 @@ struct Writer::Impl {
     footer.I64(FileMetaData::num_rows, num_rows);
     footer.BeginList(FileMetaData::row_groups, ThriftType::kStruct, static_cast<uint32_t>(row_groups.size()));
     for (size_t ordinal = 0; ordinal < row_groups.size(); ++ordinal) {
-      WriteRowGroupMetaData(&footer, row_groups[ordinal], static_cast<int16_t>(ordinal));
+      WriteRowGroupMetaData(&footer, row_groups[ordinal], static_cast<int16_t>(ordinal), &spliced);
     }
     footer.Binary(FileMetaData::created_by, kCreatedBy);
     footer.BeginList(FileMetaData::column_orders, ThriftType::kStruct, 2);
@@ -1043,9 +1048,9 @@ struct Writer::Impl {
     }
     footer.EndStruct();
 
-    PutInt32Le(static_cast<int32_t>(bytes.size()), &bytes);
-    bytes.append(kMagic, 4);
-    return output.Append(bytes);
+    PutInt32Le(static_cast<int32_t>(spliced.size()), &spliced.bytes);
+    spliced.bytes.append(kMagic, 4);
+    return spliced.ForEachPiece([&](std::string_view piece) { return output.Append(piece); });
   }
 
   Status Close() {
