@@ -1,4 +1,4 @@
-// Statement-file writer benchmark: bytes written and time for three kinds of writer options, as ratios to the mid-sized Zstandard pages.
+// Statement-file writer benchmark: bytes written and time for three kinds of writer options (the memory ones also without their memory limit), as ratios to the mid-sized Zstandard pages.
 // Usage: parquet_bench [statements=200000] [dir=/tmp] [--levels]
 // With --levels it also tries Zstandard levels 1 to 9 with the large pages kept in files,
 // which is how the level for those was chosen.
@@ -178,14 +178,17 @@ int main(int argc, char** argv) {
   const std::string path = dir + "/parquet_bench.parquet";
   constexpr int kRepeats = 3;
 
-  const Run baseline = Measure(rows, MidZstdPages(), path, kRepeats);
+  // The memory options as the modes use them, with a directory to move long texts' pages to.
+  const Run baseline = Measure(rows, MidZstdPages(dir), path, kRepeats);
   auto report = [&](const char* name, const Run& r) {
     std::printf("%-32s %12lld bytes  %7.3f s  size %.3f  time %.3f  %6.1f MB/s\n", name, static_cast<long long>(r.bytes),
                 r.seconds, static_cast<double>(r.bytes) / baseline.bytes, r.seconds / baseline.seconds,
                 text_bytes / 1e6 / r.seconds);
   };
   report("zstd 3, 2 MiB pages", baseline);
-  report("snappy, 512 KiB pages", Measure(rows, SmallSnappyPages(), path, kRepeats));
+  report("zstd 3, 2 MiB pages, no limit", Measure(rows, MidZstdPages(), path, kRepeats));
+  report("snappy, 512 KiB pages", Measure(rows, SmallSnappyPages(dir), path, kRepeats));
+  report("snappy, 512 KiB pages, no limit", Measure(rows, SmallSnappyPages(), path, kRepeats));
   report("zstd 1, 64 MiB pages in files", Measure(rows, LargeZstdPagesInFiles(dir), path, kRepeats));
   if (levels) {
     for (int level = 1; level <= 9; ++level) {

@@ -35,6 +35,7 @@ constexpr ModeSettings kLowMemory = {
     .rowsPerRowGroup = 100,
     .pageStatistics = false,
     .pageBuffersInFiles = false,
+    .pageBufferMemoryLimit = 2 * 524288,
 };
 
 constexpr ModeSettings kBalanced = {
@@ -51,6 +52,7 @@ constexpr ModeSettings kBalanced = {
     .rowsPerRowGroup = 1000,
     .pageStatistics = false,
     .pageBuffersInFiles = false,
+    .pageBufferMemoryLimit = 2 * 2097152,
 };
 
 constexpr ModeSettings kHighCompression = {
@@ -67,6 +69,7 @@ constexpr ModeSettings kHighCompression = {
     .rowsPerRowGroup = 50000,
     .pageStatistics = true,
     .pageBuffersInFiles = true,
+    .pageBufferMemoryLimit = 0,
 };
 
 constexpr const ModeSettings* kModes[] = {&kLowMemory, &kBalanced, &kHighCompression};
@@ -93,7 +96,8 @@ parquet::WriterOptions WriterOptionsFor(const ModeSettings& mode, std::string_vi
   options.rows_per_row_group = mode.rowsPerRowGroup;
   options.page_statistics = mode.pageStatistics;
   options.page_buffers_in_files = mode.pageBuffersInFiles;
-  if (!mode.pageBuffersInFiles) return options;
+  options.page_buffer_memory_limit = mode.pageBufferMemoryLimit;
+  if (!mode.pageBuffersInFiles && mode.pageBufferMemoryLimit == 0) return options;
   if (!basePath.empty() && basePath.front() == '/') {
     options.temp_dir = CleanPath(basePath);
     return options;

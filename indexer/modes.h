@@ -27,6 +27,9 @@ struct ModeSettings {
   int64_t rowsPerRowGroup;
   bool pageStatistics;
   bool pageBuffersInFiles;  // "tmp_buffers.*" in the base directory instead of memory
+  // With page buffers in memory: the bytes of one column's pages beyond which they move to a
+  // temporary file in the base directory for the rest of the row group (0: never).
+  size_t pageBufferMemoryLimit;
 };
 
 // The mode named exactly by `word`, or nullptr when `word` names none of the three.
@@ -36,9 +39,10 @@ const ModeSettings* FindMode(std::string_view word);
 // "high-compression" for exactly those words, the balanced ones for any other text.
 const ModeSettings& SettingsForMode(std::string_view word);
 
-// The statement file writer's options of `mode`. With page buffers in files, their directory
-// is the absolute form of `basePath`, resolved now against the working directory; a failure
-// to resolve it is kept in the options, for the writer to report when it needs a buffer.
+// The statement file writer's options of `mode`. The directory of temporary page buffers (in
+// files, or moved out of memory) is the absolute form of `basePath`, resolved now against the
+// working directory; a failure to resolve it is kept in the options, for the writer to report
+// only when it needs such a file.
 parquet::WriterOptions WriterOptionsFor(const ModeSettings& mode, std::string_view basePath);
 
 }  // namespace quillon

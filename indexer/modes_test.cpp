@@ -38,7 +38,12 @@ TEST(ModesTest, WriterOptionsCarryTheModeAndResolveThePageBufferDirectory) {
   EXPECT_EQ(low.codec, parquet::Codec::kSnappy);
   EXPECT_EQ(low.rows_per_row_group, 100);
   EXPECT_FALSE(low.page_buffers_in_files);
-  EXPECT_EQ(low.temp_dir, "");  // resolved only for page buffers in files
+  EXPECT_EQ(low.page_buffer_memory_limit, 2 * low.page_buffer_size);
+  const parquet::WriterOptions balanced = WriterOptionsFor(SettingsForMode("balanced"), "/data/base");
+  EXPECT_FALSE(balanced.page_buffers_in_files);
+  EXPECT_EQ(balanced.page_buffer_memory_limit, 2 * balanced.page_buffer_size);
+  // Pages held in memory may still move to a file, so the memory modes resolve it too.
+  EXPECT_EQ(balanced.temp_dir, "/data/base");
 
   const ModeSettings& high = SettingsForMode("high-compression");
   const parquet::WriterOptions o = WriterOptionsFor(high, "/data//idx/../base/");
@@ -48,10 +53,12 @@ TEST(ModesTest, WriterOptionsCarryTheModeAndResolveThePageBufferDirectory) {
   EXPECT_EQ(o.rows_per_row_group, 50000);
   EXPECT_TRUE(o.page_statistics);
   EXPECT_TRUE(o.page_buffers_in_files);
+  EXPECT_EQ(o.page_buffer_memory_limit, 0u);
   EXPECT_EQ(o.temp_dir, "/data/base");
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(WriterOptionsFor(high, "sub/./d/../e").temp_dir, JoinPath(cwd, "sub/e"));
+  EXPECT_EQ(low.temp_dir, JoinPath(cwd, "base"));
   EXPECT_EQ(WriterOptionsFor(high, "").temp_dir, std::string(cwd));
   EXPECT_FALSE(WriterOptionsFor(high, "rel").temp_dir_error.has_value());
 }

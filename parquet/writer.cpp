@@ -246,18 +246,41 @@ class PageBuffer {
   uint64_t size() const { return size_; }
   bool is_open() const { return file_.is_open(); }
 
+  // Bytes of finished pages held in memory.
+  uint64_t memory_bytes() const { return file_.is_open() ? 0 : size_; }
+
   // Creates the temporary file "tmp_buffers.<random>" in `dir`, never over an existing one.
-  Status OpenTemp(const std::string& dir, std::mt19937* rng) {
+  // An `unlisted` file is removed from the directory at once: only its descriptor keeps it,
+  // so it is gone however the process ends.
+  Status OpenTemp(const std::string& dir, std::mt19937* rng, bool unlisted = false) {
     for (;;) {
       std::string path = JoinPath(dir, "tmp_buffers." + std::to_string((*rng)()));
       const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        file_ = File(fd, std::move(path));
+        File file(fd, std::move(path));
+        if (unlisted && ::unlink(file.path().c_str()) < 0) return SystemError("remove " + file.path(), errno);
+        file_ = std::move(file);
+        unlisted_ = unlisted;
         return {};
       }
       if (errno == EINTR || errno == EEXIST) continue;  // a clash draws another number
       return SystemError("create " + path, errno);
     }
+  }
+
+  // Moves the pages held in memory to a new unlisted temporary file in `dir`, where later
+  // pages of the row group go too. When this fails the pages stay in memory.
+  Status SpillToTemp(const std::string& dir, std::mt19937* rng) {
+    if (Status s = OpenTemp(dir, rng, /*unlisted=*/true); !s.ok()) return s;
+    for (const std::string& page : memory_) {
+      if (Status s = file_.WriteAll(page.data(), page.size()); !s.ok()) {
+        file_ = File();
+        unlisted_ = false;
+        return s;
+      }
+    }
+    memory_ = {};
+    return {};
   }
 
   Status Append(const SplicedBytes& header, std::string_view body) {
@@ -288,16 +311,17 @@ class PageBuffer {
     return {};
   }
 
-  Status CopyTo(OutputBuffer* out, std::string* scratch) {
+  // Copies the pages to `out`, from a file through `scratch` in pieces of `chunk_size` bytes.
+  Status CopyTo(OutputBuffer* out, std::string* scratch, size_t chunk_size) {
     if (!file_.is_open()) {
       for (const std::string& page : memory_) {
         if (Status s = out->Append(page); !s.ok()) return s;
       }
       return {};
     }
-    if (scratch->size() < kCopyChunkSize) scratch->resize(kCopyChunkSize);
+    if (scratch->size() < chunk_size) scratch->resize(chunk_size);
     for (uint64_t done = 0; done < size_;) {
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyChunkSize, size_ - done));
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_size, size_ - done));
       Result<size_t> got = file_.ReadAt(scratch->data(), want, done);
       if (!got.ok()) return std::move(got).error();
       if (*got != want) return Error("read " + file_.path() + ": unexpected end of file");
@@ -307,16 +331,17 @@ class PageBuffer {
     return {};
   }
 
-  // Forgets the pages; a temporary file is removed and then closed.
+  // Forgets the pages; a temporary file is removed (unless it is unlisted) and then closed.
   Status Release() {
     memory_ = {};
     size_ = 0;
     file_dirty_ = false;
     if (!file_.is_open()) return {};
     Status s;
-    if (::unlink(file_.path().c_str()) < 0) s = SystemError("remove " + file_.path(), errno);
+    if (!unlisted_ && ::unlink(file_.path().c_str()) < 0) s = SystemError("remove " + file_.path(), errno);
     Status c = file_.Close();
     file_ = File();
+    unlisted_ = false;
     return s.ok() ? c : s;
   }
 
@@ -325,6 +350,7 @@ class PageBuffer {
   // slack, and all are given back once the row group has been written.
   std::vector<std::string> memory_;
   File file_;
+  bool unlisted_ = false;  // the file was removed from its directory when it was made
   uint64_t size_ = 0;
   bool file_dirty_ = false;
 };
@@ -552,7 +578,7 @@ struct Writer::Impl {
     size_t n = output.capacity() + encoded_lengths.capacity() + copy_scratch.capacity() + header.bytes.capacity() +
                compressed.capacity();
     for (const Column* c : {&id, &query}) {
-      n += c->values.capacity() + c->lengths.capacity() * sizeof(uint32_t);
+      n += c->values.capacity() + c->lengths.capacity() * sizeof(uint32_t) + c->buffer.memory_bytes();
     }
     return n;
   }
@@ -575,6 +601,17 @@ struct Writer::Impl {
     if (output.failed()) return &output.error();
     return nullptr;
   }
+
+  // Whether a page of `page_size` bytes would take the column's pages held in memory past
+  // their limit, so that they must move to a file first.
+  bool NeedsSpill(const Column& column, size_t page_size) const {
+    const size_t limit = options.page_buffer_memory_limit;
+    return limit > 0 && !column.buffer.is_open() && column.buffer.memory_bytes() + page_size > limit;
+  }
+
+  // Pieces in which a page buffer's file is copied into the statement file: no larger than a
+  // page, so that a small-page writer keeps a small scratch.
+  size_t CopyChunkSize() const { return std::clamp<size_t>(options.page_buffer_size, 4096, kCopyChunkSize); }
 
   // Compresses the pieces, read in order as one input, into `compressed` as one page body.
   Status Compress(std::span<const std::string_view> pieces, size_t total) {
@@ -702,9 +739,13 @@ struct Writer::Impl {
       page_header.EndStruct();
     }
 
+    const size_t header_size = header.size();
+    if (NeedsSpill(column, header_size + compressed.size())) {
+      if (options.temp_dir_error) return *options.temp_dir_error;
+      if (Status s = column.buffer.SpillToTemp(options.temp_dir, &rng); !s.ok()) return s;
+    }
     const uint64_t offset = column.buffer.size();
     if (Status s = column.buffer.Append(header, compressed); !s.ok()) return s;
-    const size_t header_size = header.size();
     NoteBuffered();
 
     // The page is in its buffer: from here on nothing can fail. A last text is not yet
@@ -750,7 +791,7 @@ struct Writer::Impl {
   // Copies the column's pages into the file and describes them for the footer.
   Status CopyChunk(Column& column, ChunkRecord* record) {
     record->data_page_offset = static_cast<int64_t>(output.position());
-    if (Status s = column.buffer.CopyTo(&output, &copy_scratch); !s.ok()) return s;
+    if (Status s = column.buffer.CopyTo(&output, &copy_scratch, CopyChunkSize()); !s.ok()) return s;
     record->num_values = column.chunk_values;
     record->total_uncompressed = column.total_uncompressed;
     record->total_compressed = column.total_compressed;
@@ -832,6 +873,8 @@ struct Writer::Impl {
     NoteBuffered();
     row_groups.push_back(std::move(record));
     rows_in_group = 0;
+    // With pages in memory a file, and so the copy scratch, is the exception for long texts.
+    if (!options.page_buffers_in_files) copy_scratch = std::string();
     Status released = id.buffer.Release();
     Status released_query = query.buffer.Release();
     id.ResetChunk();
@@ -928,7 +971,9 @@ struct Writer::Impl {
     footer->EndStruct();
   }
 
-  void WriteColumnChunk(ThriftWriter* footer, const Column& column, const ChunkRecord& chunk) const {
+  // `spliced` is the buffer `footer` writes into; the text bounds are spliced in, not copied.
+  void WriteColumnChunk(ThriftWriter* footer, const Column& column, const ChunkRecord& chunk,
+                        SplicedBytes* spliced) const {
     using field::ColumnMetaData;
     footer->BeginStructElement();
     footer->I64(field::ColumnChunk::file_offset, 0);
@@ -945,7 +990,7 @@ struct Writer::Impl {
     footer->I64(ColumnMetaData::total_compressed_size, chunk.total_compressed);
     footer->I64(ColumnMetaData::data_page_offset, chunk.data_page_offset);
     WriteStatistics(footer, ColumnMetaData::statistics, chunk.min_value,
-                    chunk.max_is_min ? chunk.min_value : chunk.max_value, false);
+                    chunk.max_is_min ? chunk.min_value : chunk.max_value, false, column.is_text ? spliced : nullptr);
     footer->BeginList(ColumnMetaData::encoding_stats, ThriftType::kStruct, 1);
     footer->BeginStructElement();
     footer->I32(field::PageEncodingStats::page_type, PageType::DATA_PAGE_V2);
@@ -960,14 +1005,15 @@ struct Writer::Impl {
     footer->EndStruct();
   }
 
-  void WriteRowGroupMetaData(ThriftWriter* footer, const RowGroupRecord& group, int16_t ordinal) const {
+  void WriteRowGroupMetaData(ThriftWriter* footer, const RowGroupRecord& group, int16_t ordinal,
+                             SplicedBytes* spliced) const {
     using field::RowGroup;
     const ChunkRecord& id_chunk = group.chunks[0];
     const ChunkRecord& query_chunk = group.chunks[1];
     footer->BeginStructElement();
     footer->BeginList(RowGroup::columns, ThriftType::kStruct, 2);
-    WriteColumnChunk(footer, id, id_chunk);
-    WriteColumnChunk(footer, query, query_chunk);
+    WriteColumnChunk(footer, id, id_chunk, spliced);
+    WriteColumnChunk(footer, query, query_chunk, spliced);
     footer->I64(RowGroup::total_byte_size, id_chunk.total_uncompressed + query_chunk.total_uncompressed);
     footer->I64(RowGroup::num_rows, group.num_rows);
     footer->I64(RowGroup::file_offset, group.file_offset);
@@ -979,8 +1025,10 @@ struct Writer::Impl {
   // FileMetaData, its length and the closing magic.
   Status WriteFooter() {
     using field::FileMetaData;
-    std::string bytes;
-    ThriftWriter footer(&bytes);
+    // The chunk statistics hold whole texts, which may be long: they go to the file from
+    // where the row-group records keep them.
+    SplicedBytes spliced;
+    ThriftWriter footer(&spliced.bytes);
     footer.I32(FileMetaData::version, 2);
     WriteSchema(&footer);
     int64_t num_rows = 0;
@@ -988,7 +1036,7 @@ struct Writer::Impl {
     footer.I64(FileMetaData::num_rows, num_rows);
     footer.BeginList(FileMetaData::row_groups, ThriftType::kStruct, static_cast<uint32_t>(row_groups.size()));
     for (size_t ordinal = 0; ordinal < row_groups.size(); ++ordinal) {
-      WriteRowGroupMetaData(&footer, row_groups[ordinal], static_cast<int16_t>(ordinal));
+      WriteRowGroupMetaData(&footer, row_groups[ordinal], static_cast<int16_t>(ordinal), &spliced);
     }
     footer.Binary(FileMetaData::created_by, kCreatedBy);
     footer.BeginList(FileMetaData::column_orders, ThriftType::kStruct, 2);
@@ -1000,9 +1048,9 @@ struct Writer::Impl {
     }
     footer.EndStruct();
 
-    PutInt32Le(static_cast<int32_t>(bytes.size()), &bytes);
-    bytes.append(kMagic, 4);
-    return output.Append(bytes);
+    PutInt32Le(static_cast<int32_t>(spliced.size()), &spliced.bytes);
+    spliced.bytes.append(kMagic, 4);
+    return spliced.ForEachPiece([&](std::string_view piece) { return output.Append(piece); });
   }
 
   Status Close() {

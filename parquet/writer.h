@@ -34,6 +34,11 @@ struct WriterOptions {
   // When set, each column's finished pages of the current row group go to a temporary
   // file "tmp_buffers.<random u32>" in `temp_dir` instead of memory.
   bool page_buffers_in_files = false;
+  // With pages in memory: the most bytes of finished pages one column holds in memory for
+  // the current row group (0: no limit). A page that would pass it moves that column's pages
+  // of the row group to a temporary file in `temp_dir`, removed from the directory as soon as
+  // it is made, so that none is ever left behind; the file written is the same either way.
+  size_t page_buffer_memory_limit = 0;
   std::string temp_dir;                  // absolute directory, resolved at creation
   std::optional<Error> temp_dir_error;   // why `temp_dir` could not be resolved, if so
 };
@@ -61,9 +66,9 @@ class Writer {
   bool broken() const;
 
   // Bytes held by the writer's working buffers: the current pages' values, compression,
-  // header and copy scratch, and the output buffer; now, and the most held at once so far.
-  // Not counted: the finished pages of the current row group (in memory or in files, as the
-  // options say), the statistics and the compressor's own state.
+  // header and copy scratch, the finished pages of the current row group held in memory, and
+  // the output buffer; now, and the most held at once so far. Not counted: pages in files,
+  // the statistics and the compressor's own state.
   size_t buffered_bytes() const;
   size_t buffered_bytes_high_water() const;
 

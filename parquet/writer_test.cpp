@@ -726,13 +726,143 @@ TEST_F(WriterTest, LongTextsCostAboutOneCompressedCopy) {
 
     const size_t page = set.options.page_buffer_size;
     const size_t slack = 2 << 20;
-    // The page's values and a compressed page of that size are the usual holdings.
-    EXPECT_LE(w.buffered_bytes_high_water(), 2 * page + kLong * 5 / 4 + slack);
+    // The page's values and a compressed page of that size are the usual holdings, and the
+    // finished pages held in memory are bounded by their limit.
+    EXPECT_LE(w.buffered_bytes_high_water(), 2 * page + set.options.page_buffer_memory_limit + kLong * 5 / 4 + slack);
     EXPECT_LE(w.buffered_bytes(), 2 * page + slack);
     Checked js = RunChecker(path);
     EXPECT_EQ(js.exit_code, 0) << js.text;
     EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=" + std::to_string(id) + " digest=" + Digest(expected)})
         << js.text.substr(0, 2000);
+  }
+}
+
+// The descriptors of this process open on temporary page-buffer files that have no name left.
+std::vector<std::string> UnlistedTempBuffers() {
+  std::vector<std::string> targets;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return targets;
+  while (dirent* e = readdir(d)) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string t(target, static_cast<size_t>(n));
+    if (t.find("/tmp_buffers.") != std::string::npos && t.ends_with(" (deleted)")) targets.push_back(t);
+  }
+  closedir(d);
+  return targets;
+}
+
+// Rows of long dense INSERTs between short statements, all in one row group of either
+// memory option set: unbounded, their compressed pages pile up in memory.
+OwnedRows LongInsertsInOneGroup() {
+  OwnedRows rows;
+  int32_t id = 0;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    rows.Add(++id, "BEGIN");
+    rows.Add(++id, DenseInsert(3 << 20, seed));
+    rows.Add(++id, "COMMIT");
+  }
+  return rows;
+}
+
+TEST_F(WriterTest, PagesPastTheMemoryLimitMoveToAnUnlistedFileAndWriteTheSameBytes) {
+  OwnedRows rows = LongInsertsInOneGroup();
+  std::span<const ParquetRow> all = rows.View();
+  for (const NamedOptions& set : {NamedOptions{"small snappy pages", SmallSnappyPages(dir_.path())},
+                                  NamedOptions{"mid-sized zstd pages", MidZstdPages(dir_.path())}}) {
+    SCOPED_TRACE(set.name);
+    ASSERT_GT(set.options.page_buffer_memory_limit, 0u);
+    WriterOptions unbounded = set.options;
+    unbounded.page_buffer_memory_limit = 0;
+    const std::string bounded_path = Path("bounded.parquet"), unbounded_path = Path("unbounded.parquet");
+    ASSERT_TRUE(WriteAll(unbounded_path, unbounded, all).ok());
+
+    Output out = OpenOutput(bounded_path);
+    Writer w(&out.file, set.options);
+    bool spilled = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+      ASSERT_TRUE(w.Write(all.subspan(i, 1)).ok());
+      // The file that holds the pages never has a name in the directory.
+      EXPECT_TRUE(TempBuffers(dir_.path()).empty());
+      spilled = spilled || !UnlistedTempBuffers().empty();
+    }
+    EXPECT_TRUE(spilled);
+    ASSERT_TRUE(w.Close().ok());
+    EXPECT_TRUE(TempBuffers(dir_.path()).empty());
+    EXPECT_TRUE(UnlistedTempBuffers().empty());  // closed with its row group
+
+    EXPECT_EQ(ReadFileToString(bounded_path), ReadFileToString(unbounded_path));
+    // Bounded: the limit, plus about one compressed text on its way, plus the usual pages.
+    const size_t text = 3 << 20;
+    const size_t usual = 2 * set.options.page_buffer_size + (1 << 20);
+    EXPECT_LE(w.buffered_bytes_high_water(), set.options.page_buffer_memory_limit + text * 5 / 4 + usual);
+    Checked js = RunChecker(bounded_path);
+    EXPECT_EQ(js.exit_code, 0) << js.text.substr(0, 2000);
+    EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=24 digest=" + Digest(rows)});
+    EXPECT_EQ(Q("SELECT count(*), sum(length(query)) FROM read_parquet('" + bounded_path + "')"),
+              (Table{{"24", std::to_string(8 * (3 << 20) + 8 * 11)}}));
+  }
+  {
+    // Unbounded, the same rows hold several compressed texts at once: the bound above is
+    // what the limit buys.
+    OwnedRows again = LongInsertsInOneGroup();
+    Output out = OpenOutput(Path("unbounded_again.parquet"));
+    WriterOptions o = SmallSnappyPages();
+    Writer w(&out.file, o);
+    ASSERT_TRUE(w.Write(again.View()).ok());
+    EXPECT_GT(w.buffered_bytes_high_water(), 2 * size_t{3 << 20} * 5 / 4 + 2 * o.page_buffer_size + (1 << 20));
+    ASSERT_TRUE(w.Close().ok());
+  }
+}
+
+TEST_F(WriterTest, APageThatCannotMoveToAFileFailsTheWriteUntilItCan) {
+  OwnedRows rows = LongInsertsInOneGroup();
+  std::span<const ParquetRow> all = rows.View();
+  {
+    // A directory removed before the spill: creating the file fails with the system's
+    // error, the writer stays usable, and the rows refused may be handed over again.
+    const std::string gone = dir_.Join("gone");
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    const std::string path = Path("retried.parquet");
+    Output out = OpenOutput(path);
+    Writer w(&out.file, SmallSnappyPages(gone));
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    size_t accepted = 0;
+    Status s = w.Write(all, &accepted);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message().rfind("create " + gone + "/tmp_buffers.", 0), 0u) << s.error().message();
+    EXPECT_NE(s.error().message().find("No such file or directory"), std::string::npos);
+    EXPECT_GT(accepted, 0u);
+    EXPECT_LT(accepted, all.size());
+    EXPECT_FALSE(w.broken());
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    size_t rest = 0;
+    ASSERT_TRUE(w.Write(all.subspan(accepted), &rest).ok());
+    EXPECT_EQ(accepted + rest, all.size());
+    ASSERT_TRUE(w.Close().ok());
+    EXPECT_TRUE(TempBuffers(gone).empty());
+    Checked js = RunChecker(path);
+    EXPECT_EQ(js.exit_code, 0) << js.text.substr(0, 2000);
+    EXPECT_EQ(js.With("rows "), std::vector<std::string>{"rows count=24 digest=" + Digest(rows)});
+  }
+  {
+    // A directory that could not be resolved matters only once a spill is needed.
+    WriterOptions o = MidZstdPages("");
+    o.page_buffer_memory_limit = 2 * o.page_buffer_size;
+    o.temp_dir_error = Error("resolve the directory of the page buffers base: No such file or directory");
+    OwnedRows small = Statements(3000);
+    const std::string path = Path("short.parquet");
+    ASSERT_TRUE(WriteAll(path, o, small.View()).ok());
+    EXPECT_EQ(Q("SELECT count(*) FROM read_parquet('" + path + "')"), (Table{{"3000"}}));
+
+    Output out = OpenOutput(Path("unresolved.parquet"));
+    Writer w(&out.file, o);
+    Status s = w.Write(all);
+    if (s.ok()) s = w.Close();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), o.temp_dir_error->message());
   }
 }
 

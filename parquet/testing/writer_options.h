@@ -8,22 +8,28 @@
 
 namespace quillon::parquet::testing {
 
-// Snappy over 512 KiB pages, in row groups of 100, held in memory.
-inline WriterOptions SmallSnappyPages() {
+// Snappy over 512 KiB pages, in row groups of 100, held in memory; with a `dir`, only up to
+// two pages' worth per column, and beyond that in a temporary file there.
+inline WriterOptions SmallSnappyPages(const std::string& dir = "") {
   WriterOptions o;
   o.codec = Codec::kSnappy;
   o.page_buffer_size = 524288;
   o.rows_per_row_group = 100;
+  if (!dir.empty()) o.page_buffer_memory_limit = 2 * o.page_buffer_size;
+  o.temp_dir = dir;
   return o;
 }
 
-// Zstandard at its default level over 2 MiB pages, in row groups of 1000, held in memory.
-inline WriterOptions MidZstdPages() {
+// Zstandard at its default level over 2 MiB pages, in row groups of 1000, held in memory;
+// with a `dir`, only up to two pages' worth per column, and beyond that in a temporary file there.
+inline WriterOptions MidZstdPages(const std::string& dir = "") {
   WriterOptions o;
   o.codec = Codec::kZstd;
   o.zstd_level = 3;
   o.page_buffer_size = 2097152;
   o.rows_per_row_group = 1000;
+  if (!dir.empty()) o.page_buffer_memory_limit = 2 * o.page_buffer_size;
+  o.temp_dir = dir;
   return o;
 }
 
@@ -47,8 +53,8 @@ struct NamedOptions {
 };
 
 inline std::vector<NamedOptions> RepresentativeOptions(const std::string& dir) {
-  return {{"small snappy pages", SmallSnappyPages()},
-          {"mid-sized zstd pages", MidZstdPages()},
+  return {{"small snappy pages", SmallSnappyPages(dir)},
+          {"mid-sized zstd pages", MidZstdPages(dir)},
           {"large zstd pages in files, with statistics", LargeZstdPagesInFiles(dir)}};
 }
 
