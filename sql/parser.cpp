@@ -21,8 +21,8 @@ struct Parser::Impl {
   std::string error;
 };
 
-Parser::Parser() : impl_(new Impl) {}
-Parser::~Parser() { delete impl_; }
+Parser::Parser() : impl_(std::make_unique<Impl>()) {}
+Parser::~Parser() = default;
 
 std::string_view Parser::last_error() const { return impl_->error; }
 
