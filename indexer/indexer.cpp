@@ -68,6 +68,16 @@ Status DeleteBinlogRows(db::Database& db, std::string_view binlogColumn) {
   return st->Execute();
 }
 
+// An emptied vector that grew past twice its usual `size` (a batch held through failed
+// flushes, say) goes back to room for `size` entries.
+template <class T>
+void GiveBackGrownRoom(std::vector<T>& emptied, size_t size) {
+  if (emptied.capacity() <= 2 * size) return;
+  std::vector<T> fresh;
+  fresh.reserve(size);
+  emptied.swap(fresh);
+}
+
 void Warn(std::string_view what, const Error& err) {
   PrintLine("[WARN] " + std::string(what) + ": " + err.message());
 }
@@ -255,7 +265,8 @@ void BinlogIndexer::flushIfNeeded() {
     if (!fatalFlushError) fatalFlushError = st.error();
     return;
   }
-  // A failure no retry can cure ends the run at once, through Start, without a warning.
+  // A failure no retry can cure has set fatalFlushError, which ends the run through Start:
+  // it gets no warning of its own.
   if (!fatalFlushError) Warn("failed to flush", st.error());
 }
 
@@ -334,7 +345,7 @@ Status BinlogIndexer::flush() {
   // The entries point into the batch's texts; none is kept past the write, and storage that
   // a grown batch needed is given back.
   parquetBuffer.clear();
-  if (parquetBuffer.capacity() > 2 * static_cast<size_t>(BatchSize)) std::vector<parquet::ParquetRow>().swap(parquetBuffer);
+  GiveBackGrownRoom(parquetBuffer, static_cast<size_t>(BatchSize));
   if (!written.ok()) {
     if (pw->broken()) fatalFlushError = written.error();
     return written;
@@ -350,11 +361,7 @@ void BinlogIndexer::resetAfterFlush() {
   queries.clear();
   recordsWithWriter = 0;
   failedFlushAt.reset();
-  if (queries.capacity() > 2 * static_cast<size_t>(BatchSize)) {
-    std::vector<Query> fresh;
-    fresh.reserve(static_cast<size_t>(BatchSize));
-    queries.swap(fresh);
-  }
+  GiveBackGrownRoom(queries, static_cast<size_t>(BatchSize));
   // No record or table-map entry refers to a cache retired before this flush any more.
   retiredStringCache.reset();
   if (mode->cacheLimit > 0 && stringCache.size() > mode->cacheLimit) {

@@ -178,7 +178,7 @@ bool Grammar::IntoClause() {
 }
 
 // SELECT [options] select_list [INTO ...] [FROM ...] [WHERE expr] [GROUP BY exprs
-//   [WITH ROLLUP]] [HAVING expr] [WINDOW name AS (spec), ...]
+//   [WITH ROLLUP]] [HAVING expr] [WINDOW name AS (window_spec), ...]
 bool Grammar::QuerySpec(QueryCtx& ctx) {
   if (!Expect(Kw::kSelect)) return false;
   while (true) {
